@@ -1,0 +1,90 @@
+#pragma once
+// A graph of modules and the links between their ports, processed once per
+// block in a topological order that is rebuilt after every change. Changes
+// and processing run on the engine thread; the graph has no lock.
+
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/AudioContext.hpp"
+#include "engine/Connection.hpp"
+#include "engine/IModule.hpp"
+#include "engine/InputPort.hpp"
+#include "engine/OutputPort.hpp"
+
+namespace Common {
+struct ModuleInfo;
+}
+namespace Engine {
+struct ConnectionInfo;
+}
+
+namespace Engine {
+
+class AudioGraph {
+public:
+    using ModuleList = std::vector<std::unique_ptr<Module::IModule>>;
+    using ConnectionList = std::vector<std::shared_ptr<Port::Connection>>;
+    using ExecutionOrder = std::vector<Module::IModule*>;
+    using ParamReport = std::map<std::string, Common::ModuleInfo>;
+    using ConnectionTable = std::vector<std::shared_ptr<ConnectionInfo>>;
+
+    AudioGraph();
+    virtual ~AudioGraph();
+    AudioGraph(const AudioGraph&) = delete;
+    AudioGraph& operator=(const AudioGraph&) = delete;
+    // Leaves the source empty.
+    AudioGraph(AudioGraph&& other) noexcept;
+    AudioGraph& operator=(AudioGraph&& other) noexcept;
+
+    // Takes the module over. Null throws std::invalid_argument; a module
+    // already held is left as it is.
+    void addModule(std::unique_ptr<Module::IModule> module);
+    // Records the link and connects the ports. Null throws std::invalid_argument.
+    void connect(std::shared_ptr<Port::OutputPort> source, std::shared_ptr<Port::InputPort> target);
+    // Drops the first record of this link and every port link between the two.
+    // Null or unknown link throws std::invalid_argument.
+    void disconnect(std::shared_ptr<Port::OutputPort> source, std::shared_ptr<Port::InputPort> target);
+    // Drops the module's links, then deletes it. Unknown id throws std::invalid_argument.
+    void removeModule(int id);
+
+    // Exact name (or name + "_" + id) first, else the first name containing
+    // the text; empty text gives the first module; null when none.
+    Module::IModule* getModuleByName(const std::string& text) const;
+    // First module whose type contains the text; null when none.
+    Module::IModule* getModulebyType(const std::string& text) const;
+
+    // Processes every module of the execution order with `context`.
+    void process();
+
+    // Rebuilds the order; on a cycle logs it and leaves the order empty.
+    void updateExecutionOrder();
+    // Kahn's order (ready list used as a stack); throws std::runtime_error on a cycle.
+    ExecutionOrder topologicalSort() const;
+
+    // Clones of every module with fresh ports, links re-made by port name,
+    // default context.
+    std::unique_ptr<AudioGraph> clone() const;
+
+    const ModuleList& getModules() const { return modules; }
+    const ConnectionList& getConnections() const { return connections; }
+    const ExecutionOrder& getExecutionOrder() const { return executionOrder; }
+
+    // Reports (read-only).
+    ParamReport getAllParams() const;
+    ParamReport getScopedParams(unsigned scope) const;
+    ConnectionTable getConnectionInfos(unsigned scope) const;
+    void printGraph(std::ostream& out) const;
+
+    Core::AudioContext context;
+
+private:
+    ModuleList modules;
+    ConnectionList connections;
+    ExecutionOrder executionOrder;
+};
+
+} // namespace Engine

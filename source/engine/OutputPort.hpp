@@ -1,0 +1,46 @@
+#pragma once
+// Output port: hands each sent signal to every connected input of the same
+// signal type, and keeps the last one sent for its owner. Engine thread only.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/AudioSignal.hpp"
+#include "engine/ISignal.hpp"
+#include "engine/InputPort.hpp"
+#include "engine/Port.hpp"
+
+namespace Engine::Port {
+
+class OutputPort : public Port {
+public:
+    OutputPort(const std::string& name, Signal::SignalType type) : Port(name, type) {}
+
+    // Appends the input; duplicates and mismatched types are allowed.
+    void connect(std::shared_ptr<InputPort> input);
+    // Removes every entry that is this very input object.
+    void disconnect(const std::shared_ptr<InputPort>& input);
+    const std::vector<std::shared_ptr<InputPort>>& getConnections() const { return connections; }
+
+    // Delivers to matching inputs in connection order. A null signal is ignored.
+    void send(std::shared_ptr<Signal::ISignal> signal);
+
+    // The last signal sent on this port (empty before the first send).
+    const std::shared_ptr<Signal::ISignal>& getLastSignal() const { return last; }
+    // The same, as audio; empty when it is no audio signal.
+    std::shared_ptr<Signal::AudioSignal> getLastAudioSignal() const;
+    void clearLastSignal() { last.reset(); }
+
+    // An audio signal of `frames` samples to fill and send: the last one sent
+    // when nobody else holds it any more, else a new one. Contents are stale;
+    // the caller writes every sample.
+    std::shared_ptr<Signal::AudioSignal> reuseAudio(std::size_t frames);
+
+private:
+    std::vector<std::shared_ptr<InputPort>> connections;
+    std::shared_ptr<Signal::ISignal> last;
+};
+
+} // namespace Engine::Port
