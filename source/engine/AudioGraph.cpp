@@ -1,0 +1,283 @@
+#include "engine/AudioGraph.hpp"
+
+#include <algorithm>
+#include <iostream>
+#include <stdexcept>
+#include <unordered_map>
+#include <utility>
+
+namespace Engine {
+
+namespace {
+
+// True when the clone's ports already are fresh copies of the source's:
+// same names and types in the same order, no object shared, nothing
+// connected or queued.
+bool hasFreshPorts(Module::IModule& source, Module::IModule& copy) {
+    auto& srcIn = source.getInputPorts();
+    auto& srcOut = source.getOutputPorts();
+    auto& cpyIn = copy.getInputPorts();
+    auto& cpyOut = copy.getOutputPorts();
+    if (srcIn.size() != cpyIn.size() || srcOut.size() != cpyOut.size()) return false;
+    for (std::size_t i = 0; i < srcIn.size(); ++i) {
+        const auto& a = srcIn[i];
+        const auto& b = cpyIn[i];
+        if (!a || !b || a == b || a->getName() != b->getName() || a->getType() != b->getType() || !b->empty())
+            return false;
+    }
+    for (std::size_t i = 0; i < srcOut.size(); ++i) {
+        const auto& a = srcOut[i];
+        const auto& b = cpyOut[i];
+        if (!a || !b || a == b || a->getName() != b->getName() || a->getType() != b->getType() ||
+            !b->getConnections().empty() || b->getLastSignal())
+            return false;
+    }
+    // A port object listed twice in the copy is no fresh list either.
+    for (std::size_t i = 0; i < cpyIn.size(); ++i)
+        for (std::size_t j = i + 1; j < cpyIn.size(); ++j)
+            if (cpyIn[i] == cpyIn[j]) return false;
+    for (std::size_t i = 0; i < cpyOut.size(); ++i)
+        for (std::size_t j = i + 1; j < cpyOut.size(); ++j)
+            if (cpyOut[i] == cpyOut[j]) return false;
+    return true;
+}
+
+Module::IModule* ownerOfOutput(const AudioGraph::ModuleList& modules, const Port::OutputPort* port) {
+    if (!port) return nullptr;
+    for (const auto& m : modules)
+        for (const auto& p : m->getOutputPorts())
+            if (p.get() == port) return m.get();
+    return nullptr;
+}
+
+Module::IModule* ownerOfInput(const AudioGraph::ModuleList& modules, const Port::InputPort* port) {
+    if (!port) return nullptr;
+    for (const auto& m : modules)
+        for (const auto& p : m->getInputPorts())
+            if (p.get() == port) return m.get();
+    return nullptr;
+}
+
+} // namespace
+
+AudioGraph::AudioGraph() = default;
+
+AudioGraph::~AudioGraph() {
+    executionOrder.clear();
+    connections.clear();
+    for (auto& m : modules) m.reset();
+}
+
+AudioGraph::AudioGraph(AudioGraph&& other) noexcept
+    : context(other.context),
+      modules(std::move(other.modules)),
+      connections(std::move(other.connections)),
+      executionOrder(std::move(other.executionOrder)) {
+    other.modules.clear();
+    other.connections.clear();
+    other.executionOrder.clear();
+    other.context = Core::AudioContext{};
+}
+
+AudioGraph& AudioGraph::operator=(AudioGraph&& other) noexcept {
+    if (this == &other) return *this;
+    executionOrder.clear();
+    connections.clear();
+    for (auto& m : modules) m.reset();
+    modules.clear();
+
+    context = other.context;
+    modules = std::move(other.modules);
+    connections = std::move(other.connections);
+    executionOrder = std::move(other.executionOrder);
+    other.modules.clear();
+    other.connections.clear();
+    other.executionOrder.clear();
+    other.context = Core::AudioContext{};
+    return *this;
+}
+
+void AudioGraph::addModule(std::unique_ptr<Module::IModule> module) {
+    if (!module) throw std::invalid_argument("Cannot add null module to AudioGraph");
+    for (const auto& m : modules) {
+        if (m.get() == module.get()) {
+            // Already ours: the graph's entry keeps owning it.
+            (void)module.release();
+            return;
+        }
+    }
+    modules.push_back(std::move(module));
+    updateExecutionOrder();
+}
+
+void AudioGraph::connect(std::shared_ptr<Port::OutputPort> source, std::shared_ptr<Port::InputPort> target) {
+    if (!source || !target) throw std::invalid_argument("Cannot connect null ports");
+    connections.push_back(std::make_shared<Port::Connection>(source, target));
+    source->connect(target);
+    updateExecutionOrder();
+}
+
+void AudioGraph::disconnect(std::shared_ptr<Port::OutputPort> source, std::shared_ptr<Port::InputPort> target) {
+    if (!source || !target) throw std::invalid_argument("Cannot disconnect null ports");
+    auto it = std::find_if(connections.begin(), connections.end(), [&](const auto& c) {
+        return c->getSource() == source && c->getTarget() == target;
+    });
+    if (it == connections.end())
+        throw std::invalid_argument("Connection does not exist between the specified ports");
+    connections.erase(it);
+    source->disconnect(target);
+    updateExecutionOrder();
+}
+
+void AudioGraph::removeModule(int id) {
+    auto it = std::find_if(modules.begin(), modules.end(), [&](const auto& m) { return m->getId() == id; });
+    if (it == modules.end())
+        throw std::invalid_argument("Module ID " + std::to_string(id) + " not found in AudioGraph");
+    Module::IModule* module = it->get();
+
+    auto ownsOutput = [&](const Port::OutputPort* p) {
+        for (const auto& o : module->getOutputPorts())
+            if (o.get() == p) return true;
+        return false;
+    };
+    auto ownsInput = [&](const Port::InputPort* p) {
+        for (const auto& i : module->getInputPorts())
+            if (i.get() == p) return true;
+        return false;
+    };
+
+    ConnectionList kept;
+    kept.reserve(connections.size());
+    for (auto& c : connections) {
+        const auto src = c->getSource();
+        const auto tgt = c->getTarget();
+        const bool fromModule = ownsOutput(src.get());
+        const bool toModule = ownsInput(tgt.get());
+        if (!fromModule && !toModule) {
+            kept.push_back(std::move(c));
+            continue;
+        }
+        // Stop other modules feeding the ports that are about to go away.
+        if (toModule) src->disconnect(tgt);
+    }
+    connections = std::move(kept);
+
+    executionOrder.clear();
+    modules.erase(it);
+    updateExecutionOrder();
+}
+
+Module::IModule* AudioGraph::getModuleByName(const std::string& text) const {
+    if (modules.empty()) return nullptr;
+    if (text.empty()) return modules.front().get();
+    for (const auto& m : modules) {
+        const std::string n = m->getName();
+        if (n == text || n == text + "_" + std::to_string(m->getId())) return m.get();
+    }
+    for (const auto& m : modules) {
+        if (m->getName().find(text) != std::string::npos) return m.get();
+    }
+    return nullptr;
+}
+
+Module::IModule* AudioGraph::getModulebyType(const std::string& text) const {
+    for (const auto& m : modules) {
+        if (m->getType().find(text) != std::string::npos) return m.get();
+    }
+    return nullptr;
+}
+
+void AudioGraph::process() {
+    for (auto* m : executionOrder) m->process(context);
+}
+
+void AudioGraph::updateExecutionOrder() {
+    try {
+        executionOrder = topologicalSort();
+    } catch (const std::exception& e) {
+        std::cerr << "AudioGraph::updateExecutionOrder error: " << e.what() << std::endl;
+        executionOrder.clear();
+    }
+}
+
+AudioGraph::ExecutionOrder AudioGraph::topologicalSort() const {
+    const std::size_t n = modules.size();
+    std::unordered_map<const void*, std::size_t> outOwner;
+    std::unordered_map<const void*, std::size_t> inOwner;
+    for (std::size_t i = 0; i < n; ++i) {
+        for (const auto& p : modules[i]->getOutputPorts()) outOwner.emplace(p.get(), i);
+        for (const auto& p : modules[i]->getInputPorts()) inOwner.emplace(p.get(), i);
+    }
+
+    std::vector<std::size_t> inDegree(n, 0);
+    std::vector<std::vector<std::size_t>> successors(n);
+    for (const auto& c : connections) {
+        auto s = outOwner.find(c->getSource().get());
+        auto t = inOwner.find(c->getTarget().get());
+        if (s == outOwner.end() || t == inOwner.end() || s->second == t->second) continue;
+        successors[s->second].push_back(t->second);
+        ++inDegree[t->second];
+    }
+
+    std::vector<std::size_t> ready;
+    for (std::size_t i = 0; i < n; ++i)
+        if (inDegree[i] == 0) ready.push_back(i);
+
+    ExecutionOrder order;
+    order.reserve(n);
+    while (!ready.empty()) {
+        const std::size_t i = ready.back();
+        ready.pop_back();
+        order.push_back(modules[i].get());
+        for (std::size_t s : successors[i]) {
+            if (--inDegree[s] == 0) ready.push_back(s);
+        }
+    }
+    if (order.size() < n) throw std::runtime_error("Cycle detected in AudioGraph - cannot process");
+    return order;
+}
+
+std::unique_ptr<AudioGraph> AudioGraph::clone() const {
+    auto copy = std::make_unique<AudioGraph>();
+    std::unordered_map<const Module::IModule*, Module::IModule*> cloneOf;
+
+    for (const auto& m : modules) {
+        std::unique_ptr<Module::IModule> c = m->clone();
+        if (!c) continue;
+        if (!hasFreshPorts(*m, *c)) {
+            Module::InputPortList ins;
+            for (const auto& p : m->getInputPorts())
+                ins.push_back(std::make_shared<Port::InputPort>(p->getName(), p->getType()));
+            Module::OutputPortList outs;
+            for (const auto& p : m->getOutputPorts())
+                outs.push_back(std::make_shared<Port::OutputPort>(p->getName(), p->getType()));
+            c->getInputPorts() = std::move(ins);
+            c->getOutputPorts() = std::move(outs);
+        }
+        cloneOf[m.get()] = c.get();
+        copy->addModule(std::move(c));
+    }
+
+    for (const auto& conn : connections) {
+        const auto src = conn->getSource();
+        const auto tgt = conn->getTarget();
+        Module::IModule* srcModule = ownerOfOutput(modules, src.get());
+        Module::IModule* tgtModule = ownerOfInput(modules, tgt.get());
+        auto srcClone = cloneOf.find(srcModule);
+        auto tgtClone = cloneOf.find(tgtModule);
+        if (!srcModule || !tgtModule || srcClone == cloneOf.end() || tgtClone == cloneOf.end()) {
+            std::cerr << "AudioGraph::clone: can't find original modules for connection\n";
+            continue;
+        }
+        auto out = srcClone->second->getOutputPortByName(src->getName());
+        auto in = tgtClone->second->getInputPortByName(tgt->getName());
+        if (!out || !in) {
+            std::cerr << "AudioGraph::clone: missing cloned ports for connection\n";
+            continue;
+        }
+        copy->connect(out, in);
+    }
+    return copy;
+}
+
+} // namespace Engine
