@@ -1,0 +1,98 @@
+#include "engine/module/ADSRModule.hpp"
+
+#include "common/Event.hpp"
+#include "common/IVisitor.hpp"
+#include "engine/AudioSignal.hpp"
+#include "engine/ModuleFactory.hpp"
+#include "engine/util/JsonValue.hpp"
+
+namespace Engine::Module {
+
+static AutoRegister adsrModuleReg("adsr", [](std::string name) -> std::unique_ptr<IModule> {
+    return std::make_unique<ADSRModule>(std::move(name));
+});
+
+ADSRModule::ADSRModule() : ADSRModule(std::string("ADSR")) {}
+
+ADSRModule::ADSRModule(std::string moduleName) {
+    name = std::move(moduleName);
+    attack = addParam<double>("attack", 0.1);
+    decay = addParam<double>("decay", 0.1);
+    sustain = addParam<double>("sustain", 0.5);
+    release = addParam<double>("release", 0.5);
+    createPorts();
+}
+
+ADSRModule::ADSRModule(const ADSRModule& other) : BaseModule(), Parameters() {
+    name = other.name;
+    attack = addParam<double>(other.attack->getName(), other.attack->value);
+    decay = addParam<double>(other.decay->getName(), other.decay->value);
+    sustain = addParam<double>(other.sustain->getName(), other.sustain->value);
+    release = addParam<double>(other.release->getName(), other.release->value);
+    env = other.env;
+    createPorts();
+}
+
+ADSRModule::~ADSRModule() = default;
+
+void ADSRModule::createPorts() {
+    outputPorts.push_back(std::make_shared<Port::OutputPort>("out", Signal::SignalType::Audio));
+    inputPorts.push_back(std::make_shared<Port::InputPort>("in", Signal::SignalType::Audio));
+}
+
+std::unique_ptr<IModule> ADSRModule::clone() const { return std::make_unique<ADSRModule>(*this); }
+
+void ADSRModule::process(Core::AudioContext& ctx) {
+    auto inPort = getInputPortByName("in");
+    if (!inPort) return;
+    auto in = std::dynamic_pointer_cast<Signal::AudioSignal>(inPort->get());
+    if (!in) return; // the envelope holds still without input
+
+    const std::size_t n = ctx.bufferSize > 0 ? static_cast<std::size_t>(ctx.bufferSize) : 0;
+    const auto& x = in->peekBuffer();
+    auto out = getOutputPortByName("out");
+    std::shared_ptr<Signal::AudioSignal> block =
+        out ? out->reuseAudio(n) : std::make_shared<Signal::AudioSignal>(std::vector<double>(n), n);
+    auto& buf = block->editBuffer();
+    buf.resize(n);
+    env.process(x.data(), x.size(), buf.data(), n, ctx.gate, static_cast<double>(ctx.sampleRate),
+                attack->value, decay->value, sustain->value, release->value);
+    block->setBufferSize(n);
+    if (out) out->send(block);
+}
+
+void ADSRModule::subscribe() {
+    subscribeHandler("get_module_info", [this](const nlohmann::json& p) { handleGetModuleInfo(p); });
+    subscribeHandler(Event::ModuleUpdated, [this](const nlohmann::json& p) { handleModuleUpdated(p); });
+}
+
+void ADSRModule::accept(IVisitor& visitor) { visitor.visit(*this); }
+
+nlohmann::json ADSRModule::parameterReport() const {
+    return {{"attack", attack->value},
+            {"decay", decay->value},
+            {"sustain", sustain->value},
+            {"release", release->value}};
+}
+
+void ADSRModule::handleGetModuleInfo(const nlohmann::json& payload) {
+    if (!isAddressedByName(payload)) return;
+    sendModuleInfo(parameterReport());
+}
+
+void ADSRModule::handleModuleUpdated(const nlohmann::json& payload) {
+    if (!isAddressedByModuleUpdate(payload)) return;
+    auto vIt = payload.find("value");
+    if (vIt == payload.end() || !vIt->is_object()) return;
+    // members come in key order; a bad number stops the walk, earlier ones stay
+    for (const auto& [key, v] : vIt->items()) {
+        std::shared_ptr<Param<double>> target;
+        if (key == "attack") target = attack;
+        else if (key == "decay") target = decay;
+        else if (key == "sustain") target = sustain;
+        else if (key == "release") target = release;
+        if (target) target->value = Util::jsonNumber(v);
+    }
+}
+
+} // namespace Engine::Module

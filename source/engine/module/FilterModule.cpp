@@ -1,0 +1,128 @@
+#include "engine/module/FilterModule.hpp"
+
+#include <iostream>
+
+#include "common/Event.hpp"
+#include "common/IVisitor.hpp"
+#include "engine/AudioSignal.hpp"
+#include "engine/ControlSignal.hpp"
+#include "engine/ModuleFactory.hpp"
+#include "engine/util/JsonValue.hpp"
+
+namespace Engine::Module {
+
+static AutoRegister filterModuleReg("filter", [](std::string name) -> std::unique_ptr<IModule> {
+    return std::make_unique<FilterModule>(std::move(name));
+});
+
+FilterModule::FilterModule() : FilterModule(std::string("FilterModule")) {}
+
+FilterModule::FilterModule(std::string moduleName) {
+    filterType = addParam<FilterType>("type", FilterType::LowPass);
+    cutoff = addParam<double>("cutoff", 1000.0);
+    resonance = addParam<double>("resonance", 1.0);
+    envamount = addParam<double>("envamount", 2000.0);
+    name = std::move(moduleName);
+    createPorts();
+}
+
+FilterModule::FilterModule(const FilterModule& other) : BaseModule(), Parameters() {
+    name = other.name;
+    filterType = addParam<FilterType>(other.filterType->getName(), other.filterType->value);
+    cutoff = addParam<double>(other.cutoff->getName(), other.cutoff->value);
+    resonance = addParam<double>(other.resonance->getName(), other.resonance->value);
+    envamount = addParam<double>(other.envamount->getName(), other.envamount->value);
+    biquad = other.biquad;
+    createPorts();
+}
+
+FilterModule::~FilterModule() = default;
+
+void FilterModule::createPorts() {
+    outputPorts.push_back(std::make_shared<Port::OutputPort>("out", Signal::SignalType::Audio));
+    inputPorts.push_back(std::make_shared<Port::InputPort>("in", Signal::SignalType::Audio));
+    inputPorts.push_back(std::make_shared<Port::InputPort>("cutoffCV", Signal::SignalType::Control));
+}
+
+std::unique_ptr<IModule> FilterModule::clone() const { return std::make_unique<FilterModule>(*this); }
+
+void FilterModule::process(Core::AudioContext& ctx) {
+    const std::size_t n = ctx.bufferSize > 0 ? static_cast<std::size_t>(ctx.bufferSize) : 0;
+
+    std::shared_ptr<Signal::AudioSignal> in;
+    if (auto port = getInputPortByName("in")) in = std::dynamic_pointer_cast<Signal::AudioSignal>(port->get());
+    bool haveCv = false;
+    if (auto port = getInputPortByName("cutoffCV")) {
+        if (auto sig = std::dynamic_pointer_cast<Signal::ControlSignal>(port->get())) {
+            if (!sig->getControlValues().empty()) {
+                cv = sig->getControlValues();
+                haveCv = true;
+            }
+        }
+    }
+
+    auto out = getOutputPortByName("out");
+    std::shared_ptr<Signal::AudioSignal> block =
+        out ? out->reuseAudio(n) : std::make_shared<Signal::AudioSignal>(std::vector<double>(n), n);
+    auto& buf = block->editBuffer();
+    buf.resize(n);
+    const double* x = in ? in->peekBuffer().data() : nullptr;
+    const std::size_t xCount = in ? in->peekBuffer().size() : 0;
+    biquad.process(x, xCount, buf.data(), n, static_cast<int>(filterType->value), cutoff->value,
+                   resonance->value, envamount->value, ctx.sampleRate, haveCv ? cv.data() : nullptr,
+                   haveCv ? cv.size() : 0);
+    block->setBufferSize(n);
+    if (out) out->send(block);
+}
+
+void FilterModule::subscribe() {
+    subscribeHandler("get_module_info", [this](const nlohmann::json& p) { handleGetModuleInfo(p); });
+    subscribeHandler(Event::ModuleUpdated, [this](const nlohmann::json& p) { handleModuleUpdated(p); });
+}
+
+void FilterModule::accept(IVisitor& visitor) { visitor.visit(*this); }
+
+nlohmann::json FilterModule::parameterReport() const {
+    return {{"filtertype", static_cast<int>(filterType->value)},
+            {"cutofffrequency", cutoff->value},
+            {"resonance", resonance->value},
+            {"envamount", envamount->value}};
+}
+
+void FilterModule::handleGetModuleInfo(const nlohmann::json& payload) {
+    if (!isAddressedByName(payload)) return;
+    sendModuleInfo(parameterReport());
+}
+
+void FilterModule::handleModuleUpdated(const nlohmann::json& payload) {
+    if (!isAddressedByModuleUpdate(payload)) return;
+    auto pIt = payload.find("parameter");
+    if (pIt == payload.end()) return;
+    const std::string parameter = Util::jsonString(*pIt);
+    auto vIt = payload.find("value");
+    if (vIt == payload.end()) return;
+    const nlohmann::json& value = *vIt;
+
+    if (parameter == "type") {
+        if (value.is_string()) {
+            const std::string text = value.get<std::string>();
+            if (text == "lowpass") filterType->value = FilterType::LowPass;
+            else if (text == "highpass") filterType->value = FilterType::HighPass;
+            else if (text == "bandpass") filterType->value = FilterType::BandPass;
+            else
+                std::cerr << "\33[33mWarning: Unknown filter type " << text << " for parameter "
+                          << parameter << " in module " << name << "\33[0m" << std::endl;
+        } else if (value.is_number_integer()) {
+            const int v = value.get<int>();
+            if (v >= 0 && v <= 2) filterType->value = static_cast<FilterType>(v);
+        }
+    } else if (parameter == "cutoff") {
+        cutoff->value = Util::jsonNumber(value);
+    } else if (parameter == "resonance") {
+        resonance->value = Util::jsonNumber(value);
+    } else if (parameter == "envamount") {
+        envamount->value = Util::jsonNumber(value);
+    }
+}
+
+} // namespace Engine::Module

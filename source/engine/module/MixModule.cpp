@@ -1,0 +1,97 @@
+#include "engine/module/MixModule.hpp"
+
+#include "common/IVisitor.hpp"
+#include "engine/AditiveMix.hpp"
+#include "engine/ModuleFactory.hpp"
+#include "engine/util/JsonValue.hpp"
+
+namespace Engine::Module {
+
+static AutoRegister oscModuleReg("mix", [](std::string name) -> std::unique_ptr<IModule> {
+    return std::make_unique<MixModule>(std::move(name), 8);
+});
+
+MixModule::MixModule() : MixModule(std::string("MixModule"), 8) {}
+
+MixModule::MixModule(std::string moduleName) : MixModule(std::move(moduleName), 8) {}
+
+MixModule::MixModule(std::string moduleName, std::size_t count)
+    : inputCount(count), mixStrategy(std::make_shared<Core::AditiveMix>()) {
+    name = std::move(moduleName);
+    initializePorts();
+}
+
+MixModule::MixModule(const MixModule& other)
+    : BaseModule(other),
+      Parameters(other),
+      inputCount(other.inputCount),
+      nextFree(other.nextFree),
+      levels(other.levels),
+      mixStrategy(other.mixStrategy) {}
+
+MixModule::~MixModule() = default;
+
+void MixModule::initializePorts() {
+    outputPorts.push_back(std::make_shared<Port::OutputPort>("out", Signal::SignalType::Audio));
+    for (std::size_t i = 0; i < inputCount; ++i) {
+        inputPorts.push_back(std::make_shared<Port::InputPort>("in" + std::to_string(i), Signal::SignalType::Audio));
+        auto level = std::make_shared<Param<double>>("input" + std::to_string(i) + "level", 0.5);
+        levels.push_back(level);
+        addParameter(level);
+    }
+    present.reserve(inputCount);
+}
+
+std::unique_ptr<IModule> MixModule::clone() const { return std::unique_ptr<IModule>(new MixModule(*this)); }
+
+std::shared_ptr<Port::InputPort> MixModule::getFree() {
+    if (nextFree < inputPorts.size()) return inputPorts[nextFree++];
+    return nullptr;
+}
+
+void MixModule::process(Core::AudioContext&) {
+    present.clear();
+    for (const auto& port : inputPorts) {
+        if (!port) continue;
+        if (auto sig = std::dynamic_pointer_cast<Signal::AudioSignal>(port->get())) present.push_back(std::move(sig));
+    }
+    if (present.empty() || !mixStrategy) return;
+    auto result = mixStrategy->mix(present);
+    present.clear();
+    if (!result) return;
+    if (!outputPorts.empty() && outputPorts.front()) outputPorts.front()->send(result);
+}
+
+void MixModule::subscribe() {
+    subscribeHandler("get_module_info", [this](const nlohmann::json& p) { handleGetModuleInfo(p); });
+    subscribeHandler("set_param", [this](const nlohmann::json& p) { handleSetParam(p); });
+}
+
+void MixModule::accept(IVisitor& visitor) { visitor.visit(*this); }
+
+nlohmann::json MixModule::parameterReport() const {
+    nlohmann::json params = nlohmann::json::object();
+    for (const auto& level : levels) params[level->getName()] = level->value;
+    return params;
+}
+
+void MixModule::handleGetModuleInfo(const nlohmann::json& payload) {
+    if (!isAddressedByName(payload)) return;
+    sendModuleInfo(parameterReport(), {{"input_count", static_cast<std::uint64_t>(inputCount)}});
+}
+
+void MixModule::handleSetParam(const nlohmann::json& payload) {
+    if (!isAddressedByName(payload)) return;
+    auto pIt = payload.find("parameters");
+    if (pIt == payload.end() || !pIt->is_object()) return;
+    for (const auto& [key, v] : pIt->items()) {
+        for (const auto& level : levels) {
+            if (level->getName() == key) {
+                level->value = Util::jsonNumber(v);
+                break;
+            }
+        }
+    }
+}
+
+} // namespace Engine::Module

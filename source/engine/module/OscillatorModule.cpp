@@ -1,0 +1,116 @@
+#include "engine/module/OscillatorModule.hpp"
+
+#include <cmath>
+#include <iostream>
+
+#include "common/Event.hpp"
+#include "common/IVisitor.hpp"
+#include "engine/ControlSignal.hpp"
+#include "engine/ModuleFactory.hpp"
+#include "engine/util/JsonValue.hpp"
+
+namespace Engine::Module {
+
+static AutoRegister oscModuleReg("oscillator", [](std::string name) -> std::unique_ptr<IModule> {
+    return std::make_unique<OscillatorModule>(std::move(name));
+});
+
+OscillatorModule::OscillatorModule() : OscillatorModule(std::string("OscillatorModule")) {}
+
+OscillatorModule::OscillatorModule(std::string moduleName) {
+    name = std::move(moduleName);
+    waveform = addParam<WaveformType>("waveform", WaveformType::Sine);
+    pitch = addParam<double>("pitch", 0.0);
+    createPorts();
+}
+
+OscillatorModule::OscillatorModule(const OscillatorModule& other) : BaseModule(), Parameters() {
+    name = other.name;
+    waveform = addParam<WaveformType>(other.waveform->getName(), other.waveform->value);
+    pitch = addParam<double>(other.pitch->getName(), other.pitch->value);
+    osc.phase = other.osc.phase;
+    createPorts();
+}
+
+OscillatorModule::~OscillatorModule() = default;
+
+void OscillatorModule::createPorts() {
+    outputPorts.push_back(std::make_shared<Port::OutputPort>("out", Signal::SignalType::Audio));
+    inputPorts.push_back(std::make_shared<Port::InputPort>("freqcv", Signal::SignalType::Control));
+}
+
+std::unique_ptr<IModule> OscillatorModule::clone() const {
+    auto copy = std::make_unique<OscillatorModule>(*this);
+    copy->osc.phase = 0.0;
+    return copy;
+}
+
+void OscillatorModule::process(Core::AudioContext& ctx) {
+    const std::size_t n = ctx.bufferSize > 0 ? static_cast<std::size_t>(ctx.bufferSize) : 0;
+    const double sr = static_cast<double>(ctx.sampleRate);
+    const double f = std::pow(2.0, pitch->value / 12.0) * ctx.frequency;
+
+    bool haveCv = false;
+    if (auto port = getInputPortByName("freqcv")) {
+        if (auto sig = std::dynamic_pointer_cast<Signal::ControlSignal>(port->get())) {
+            cv = sig->getControlValues();
+            haveCv = true;
+        }
+    }
+    ctx.frequency = f;
+
+    std::shared_ptr<Port::OutputPort> out = outputPorts.empty() ? nullptr : outputPorts.front();
+    if (!out) {
+        // the phase moves on even without an output
+        std::vector<double> scratch(n);
+        osc.render(scratch.data(), n, static_cast<int>(waveform->value), f, sr,
+                   haveCv ? cv.data() : nullptr, haveCv ? cv.size() : 0);
+        std::cerr << "OscillatorModule: no output port 0 available\n";
+        return;
+    }
+    auto block = out->reuseAudio(n);
+    auto& buf = block->editBuffer();
+    buf.resize(n);
+    osc.render(buf.data(), n, static_cast<int>(waveform->value), f, sr,
+               haveCv ? cv.data() : nullptr, haveCv ? cv.size() : 0);
+    block->setBufferSize(n);
+    out->send(block);
+}
+
+void OscillatorModule::subscribe() {
+    subscribeHandler(Event::ModuleUpdated, [this](const nlohmann::json& p) { handleModuleUpdated(p); });
+}
+
+void OscillatorModule::accept(IVisitor& visitor) { visitor.visit(*this); }
+
+void OscillatorModule::handleModuleUpdated(const nlohmann::json& payload) {
+    if (!isAddressedByModuleUpdate(payload)) return;
+    auto pIt = payload.find("parameter");
+    if (pIt == payload.end()) return;
+    const std::string parameter = Util::jsonString(*pIt);
+    auto vIt = payload.find("value");
+    if (vIt == payload.end()) return;
+    const nlohmann::json& value = *vIt;
+
+    if (parameter == "waveform") {
+        if (value.is_string()) {
+            static const char* const names[] = {"sine", "square", "triangle", "sawtooth", "noise"};
+            const std::string text = value.get<std::string>();
+            for (int i = 0; i < 5; ++i) {
+                if (text == names[i]) {
+                    waveform->value = static_cast<WaveformType>(i);
+                    return;
+                }
+            }
+            std::cerr << "\33[33mWarning: Unknown waveform type " << text << " for parameter "
+                      << parameter << " in module " << name << "\33[0m" << std::endl;
+        } else if (value.is_number_integer()) {
+            const int v = value.get<int>();
+            if (v >= 0 && v <= 3) waveform->value = static_cast<WaveformType>(v);
+        }
+    } else if (parameter == "pitch") {
+        pitch->value = Util::jsonNumber(value);
+    }
+}
+
+} // namespace Engine::Module

@@ -1,0 +1,120 @@
+#include "engine/module/WaveguideStringModule.hpp"
+
+#include "common/Event.hpp"
+#include "common/IVisitor.hpp"
+#include "engine/AudioSignal.hpp"
+#include "engine/ModuleFactory.hpp"
+#include "engine/util/JsonValue.hpp"
+
+namespace Engine::Module {
+
+static AutoRegister waveguideStringModuleReg("waveguide_string",
+                                             [](std::string name) -> std::unique_ptr<IModule> {
+                                                 return std::make_unique<WaveguideStringModule>(std::move(name));
+                                             });
+
+WaveguideStringModule::WaveguideStringModule() : WaveguideStringModule(std::string("WaveguideStringModule")) {}
+
+WaveguideStringModule::WaveguideStringModule(std::string moduleName) {
+    decay = addParam<double>("decay", 2.0);
+    damping = addParam<double>("damping", 0.2);
+    noise = addParam<double>("noise", 0.8);
+    velbrightness = addParam<double>("velbrightness", 0.6);
+    strikeposition = addParam<double>("strikeposition", 0.125);
+    detune = addParam<double>("detune", 3.0);
+    name = std::move(moduleName);
+    createPorts();
+    string.resetState();
+}
+
+WaveguideStringModule::WaveguideStringModule(const WaveguideStringModule& other)
+    : BaseModule(), Parameters() {
+    name = other.name;
+    decay = addParam<double>(other.decay->getName(), other.decay->value);
+    damping = addParam<double>(other.damping->getName(), other.damping->value);
+    noise = addParam<double>(other.noise->getName(), other.noise->value);
+    velbrightness = addParam<double>(other.velbrightness->getName(), other.velbrightness->value);
+    strikeposition = addParam<double>(other.strikeposition->getName(), other.strikeposition->value);
+    detune = addParam<double>(other.detune->getName(), other.detune->value);
+    createPorts();
+    string.resetState();
+}
+
+WaveguideStringModule::~WaveguideStringModule() = default;
+
+void WaveguideStringModule::createPorts() {
+    inputPorts.push_back(std::make_shared<Port::InputPort>("in", Signal::SignalType::Audio));
+    outputPorts.push_back(std::make_shared<Port::OutputPort>("out", Signal::SignalType::Audio));
+}
+
+std::unique_ptr<IModule> WaveguideStringModule::clone() const {
+    return std::make_unique<WaveguideStringModule>(*this);
+}
+
+Util::PluckedStringBlock WaveguideStringModule::blockSettings(const Core::AudioContext& ctx) const {
+    Util::PluckedStringSettings s;
+    s.decay = decay->value;
+    s.damping = damping->value;
+    s.noise = noise->value;
+    s.velBrightness = velbrightness->value;
+    s.strikePosition = strikeposition->value;
+    s.detune = detune->value;
+    return Util::PluckedString::derive(s, static_cast<double>(ctx.sampleRate), ctx.frequency, ctx.velocity);
+}
+
+void WaveguideStringModule::process(Core::AudioContext& ctx) {
+    if (ctx.bufferSize <= 0 || ctx.sampleRate <= 0) return;
+    const std::size_t n = static_cast<std::size_t>(ctx.bufferSize);
+
+    std::shared_ptr<Signal::AudioSignal> in;
+    if (auto port = getInputPortByName("in")) in = std::dynamic_pointer_cast<Signal::AudioSignal>(port->get());
+
+    const Util::PluckedStringBlock b = blockSettings(ctx);
+    auto out = getOutputPortByName("out");
+    std::shared_ptr<Signal::AudioSignal> block =
+        out ? out->reuseAudio(n) : std::make_shared<Signal::AudioSignal>(std::vector<double>(n), n);
+    auto& buf = block->editBuffer();
+    buf.resize(n);
+    string.process(in ? in->peekBuffer().data() : nullptr, in ? in->peekBuffer().size() : 0, buf.data(), n,
+                   ctx.gate, b);
+    block->setBufferSize(n);
+    if (out) out->send(block);
+}
+
+void WaveguideStringModule::subscribe() {
+    subscribeHandler("get_module_info", [this](const nlohmann::json& p) { handleGetModuleInfo(p); });
+    subscribeHandler(Event::ModuleUpdated, [this](const nlohmann::json& p) { handleModuleUpdated(p); });
+}
+
+void WaveguideStringModule::accept(IVisitor& visitor) { visitor.visit(*this); }
+
+nlohmann::json WaveguideStringModule::parameterReport() const {
+    return {{"decay", decay->value},
+            {"damping", damping->value},
+            {"noise", noise->value},
+            {"velbrightness", velbrightness->value},
+            {"strikeposition", strikeposition->value},
+            {"detune", detune->value}};
+}
+
+void WaveguideStringModule::handleGetModuleInfo(const nlohmann::json& payload) {
+    if (!isAddressedByName(payload)) return;
+    sendModuleInfo(parameterReport());
+}
+
+void WaveguideStringModule::handleModuleUpdated(const nlohmann::json& payload) {
+    if (!isAddressedByModuleUpdate(payload)) return;
+    auto pIt = payload.find("parameter");
+    if (pIt == payload.end()) return;
+    const std::string parameter = Util::jsonString(*pIt);
+    auto vIt = payload.find("value");
+    if (vIt == payload.end()) return;
+    for (const auto& p : {decay, damping, noise, velbrightness, strikeposition, detune}) {
+        if (p->getName() == parameter) {
+            p->value = Util::jsonNumber(*vIt);
+            return;
+        }
+    }
+}
+
+} // namespace Engine::Module
