@@ -1,0 +1,195 @@
+#include "engine/backend/RtAudioOutputBackend.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include "common/Logger.hpp"
+
+// RtAudio 6 reports errors by return value; 5 throws RtAudioError.
+#if defined(RTAUDIO_VERSION_MAJOR) && RTAUDIO_VERSION_MAJOR >= 6
+#define ZV_RTAUDIO_RETURNS_ERRORS 1
+#else
+#define ZV_RTAUDIO_RETURNS_ERRORS 0
+#endif
+
+namespace Engine::Core {
+
+// ALSA explicitly: a running PulseAudio would otherwise be picked over it.
+RtAudioOutputBackend::RtAudioOutputBackend() : rtAudio(RtAudio::LINUX_ALSA) {}
+
+RtAudioOutputBackend::~RtAudioOutputBackend() { close(); }
+
+void RtAudioOutputBackend::setError(const char* where, int code)
+{
+    errorCode = code;
+    errorText = std::string(where) + " Error Code: " + std::to_string(code);
+}
+
+void RtAudioOutputBackend::clearError()
+{
+    errorCode = 0;
+    errorText.clear();
+}
+
+void RtAudioOutputBackend::resetRing(size_t deviceFrames)
+{
+    // Twice the device buffer at least, so a callback always finds a whole buffer.
+    capacityFrames = std::max(minCapacityFrames, 2 * deviceFrames);
+    ringBuffer.assign(static_cast<size_t>(channels) * capacityFrames, 0.0);
+    writeIndex = 0;
+    readIndex = 0;
+    bufferedFrames = 0;
+    stalled = false;
+}
+
+bool RtAudioOutputBackend::open()
+{
+    if (rtAudio.getDeviceCount() == 0) {
+        setError("open", -1);
+        return false;
+    }
+    resetRing(requestedBufferFrames);
+
+    RtAudio::StreamParameters out;
+    out.deviceId = rtAudio.getDefaultOutputDevice();
+    out.nChannels = channels;
+    out.firstChannel = 0;
+    unsigned int bufferFrames = requestedBufferFrames;
+
+#if ZV_RTAUDIO_RETURNS_ERRORS
+    RtAudioErrorType rc = rtAudio.openStream(&out, nullptr, RTAUDIO_FLOAT32, sampleRate,
+                                             &bufferFrames, &RtAudioOutputBackend::audioCallback,
+                                             this, nullptr);
+    if (rc != RTAUDIO_NO_ERROR) {
+        setError("openStream", static_cast<int>(rc));
+        return false;
+    }
+    // No callback runs before startStream, so the ring can still be resized.
+    resetRing(bufferFrames);
+    rc = rtAudio.startStream();
+    if (rc != RTAUDIO_NO_ERROR) {
+        setError("startStream", static_cast<int>(rc));
+        return false;
+    }
+#else
+    try {
+        rtAudio.openStream(&out, nullptr, RTAUDIO_FLOAT32, sampleRate, &bufferFrames,
+                           &RtAudioOutputBackend::audioCallback, this, nullptr);
+    } catch (const RtAudioError& e) {
+        setError("openStream", static_cast<int>(e.getType()));
+        return false;
+    } catch (const std::exception&) {
+        setError("openStream", -1);
+        return false;
+    }
+    resetRing(bufferFrames);
+    try {
+        rtAudio.startStream();
+    } catch (const RtAudioError& e) {
+        setError("startStream", static_cast<int>(e.getType()));
+        return false;
+    } catch (const std::exception&) {
+        setError("startStream", -1);
+        return false;
+    }
+#endif
+    isOpen = true;
+    return true;
+}
+
+void RtAudioOutputBackend::close()
+{
+    if (rtAudio.isStreamOpen()) {
+#if ZV_RTAUDIO_RETURNS_ERRORS
+        rtAudio.closeStream();
+#else
+        try {
+            rtAudio.closeStream();
+        } catch (const std::exception&) {
+            // Closing is best effort; the stream is gone either way.
+        }
+#endif
+    }
+    isOpen = false;
+    // Wake a writer that may wait for a callback that will not come.
+    spaceAvailable.notify_all();
+}
+
+void RtAudioOutputBackend::write(const double* samples, size_t count)
+{
+    if (!isOpen || samples == nullptr || count < channels)
+        return;
+    size_t remaining = count / channels;
+    const double* src = samples;
+    bool dropped = false;
+    {
+        std::unique_lock<std::mutex> lock(ringMutex);
+        while (remaining > 0) {
+            if (bufferedFrames >= capacityFrames) {
+                // The timeout restarts at every callback that makes room.
+                bool room = spaceAvailable.wait_for(lock, writeTimeout, [this] {
+                    return bufferedFrames < capacityFrames || !isOpen;
+                });
+                if (!room || !isOpen) {
+                    dropped = true;
+                    break;
+                }
+            }
+            const size_t n = std::min(remaining, capacityFrames - bufferedFrames);
+            const size_t first = std::min(n, capacityFrames - writeIndex);
+            std::copy_n(src, first * channels, ringBuffer.begin() + writeIndex * channels);
+            if (first < n)
+                std::copy_n(src + first * channels, (n - first) * channels, ringBuffer.begin());
+            bufferedFrames += n;
+            writeIndex = (writeIndex + n) % capacityFrames;
+            src += n * channels;
+            remaining -= n;
+        }
+        if (!dropped)
+            stalled = false;
+        else if (stalled)
+            return;
+        else
+            stalled = true;
+    }
+    if (dropped && isOpen)
+        ZV_LOG(LogLevel::ERROR,
+                  "Audio device stopped pulling for %lld ms: dropping blocks",
+                  static_cast<long long>(writeTimeout.count()));
+}
+
+int RtAudioOutputBackend::audioCallback(void* outputBuffer, void* /*inputBuffer*/,
+                                        unsigned int nFrames, double /*streamTime*/,
+                                        RtAudioStreamStatus status, void* userData)
+{
+    auto* self = static_cast<RtAudioOutputBackend*>(userData);
+    auto* out = static_cast<float*>(outputBuffer);
+    // Reported before taking the lock, so the writer is never held up by the print.
+    if (status != 0) {
+        std::fputs("Stream underflow detected!\n", stderr);
+        std::fflush(stderr);
+    }
+    const size_t ch = self->channels;
+    {
+        std::lock_guard<std::mutex> lock(self->ringMutex);
+        const size_t n = nFrames;
+        if (self->bufferedFrames < n) {
+            std::fill_n(out, n * ch, 0.0f);
+        } else {
+            const size_t first = std::min(n, self->capacityFrames - self->readIndex);
+            const double* ring = self->ringBuffer.data();
+            const double* a = ring + self->readIndex * ch;
+            for (size_t i = 0; i < first * ch; ++i)
+                out[i] = static_cast<float>(a[i]);
+            for (size_t i = 0; i < (n - first) * ch; ++i)
+                out[first * ch + i] = static_cast<float>(ring[i]);
+            self->bufferedFrames -= n;
+            self->readIndex = (self->readIndex + n) % self->capacityFrames;
+        }
+        self->spaceAvailable.notify_one();
+    }
+    return 0;
+}
+
+} // namespace Engine::Core

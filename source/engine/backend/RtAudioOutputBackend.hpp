@@ -1,0 +1,64 @@
+#pragma once
+// Mono float output on the default ALSA device through RtAudio, fed by a ring
+// buffer. Engine thread: constructor, open, write (producer), close,
+// destructor. Audio callback thread: audioCallback (consumer) only.
+#include <RtAudio.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/backend/IAudioOutputBackend.hpp"
+
+namespace Engine::Core {
+
+class RtAudioOutputBackend : public IAudioOutputBackend {
+public:
+    RtAudioOutputBackend();
+    ~RtAudioOutputBackend() override;
+    RtAudioOutputBackend(const RtAudioOutputBackend&) = delete;
+    RtAudioOutputBackend& operator=(const RtAudioOutputBackend&) = delete;
+
+    bool open() override;
+    void close() override;
+    // Returns once every frame is in the ring. A ring that stays full for
+    // writeTimeout (device no longer pulling) drops the rest of the block.
+    void write(const double* samples, size_t count) override;
+
+    // RtAudio stream callback; userData is the backend.
+    static int audioCallback(void* outputBuffer, void* inputBuffer, unsigned int nFrames,
+                             double streamTime, RtAudioStreamStatus status, void* userData);
+
+    static constexpr size_t minCapacityFrames = 8192;
+    static constexpr unsigned int requestedBufferFrames = 512;
+
+protected:
+    void setError(const char* where, int code);
+    void clearError();
+    // Allocates and empties the ring for a device buffer of deviceFrames.
+    void resetRing(size_t deviceFrames);
+
+    RtAudio rtAudio;
+    uint32_t sampleRate = 44100;
+    uint32_t channels = 1;
+    std::vector<double> ringBuffer;
+    size_t writeIndex = 0;
+    size_t readIndex = 0;
+    size_t bufferedFrames = 0;
+    size_t capacityFrames = minCapacityFrames;
+    std::mutex ringMutex;
+    std::condition_variable spaceAvailable;
+    std::string errorText;
+    int errorCode = 0;
+    bool isOpen = false;
+
+    std::chrono::milliseconds writeTimeout{2000};
+    // Set while writes are being dropped, so a stall is reported once.
+    bool stalled = false;
+};
+
+} // namespace Engine::Core
