@@ -1,0 +1,312 @@
+#include "ipc/SharedMemory/SharedMemory.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+
+#include <boost/interprocess/mapped_region.hpp>
+#include <boost/interprocess/shared_memory_object.hpp>
+#include <nlohmann/json.hpp>
+
+#include "common/Logger.hpp"
+
+namespace bip = boost::interprocess;
+
+namespace IPC {
+
+namespace {
+
+std::string errorText(const char* what, int rc) {
+    return std::string(what) + ": " + std::strerror(rc);
+}
+
+timespec deadlineAfter(std::chrono::milliseconds delay) {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const long long ns = static_cast<long long>(ts.tv_nsec) +
+                         std::chrono::duration_cast<std::chrono::nanoseconds>(delay).count();
+    ts.tv_sec += static_cast<time_t>(ns / 1000000000LL);
+    ts.tv_nsec = static_cast<long>(ns % 1000000000LL);
+    return ts;
+}
+
+// The "type" of a message text, for log lines; "?" when it has none.
+std::string messageType(const std::string& text) {
+    const auto j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_object()) {
+        const auto it = j.find("type");
+        if (it != j.end() && it->is_string()) return it->get<std::string>();
+    }
+    return "?";
+}
+
+// A previous holder died with the lock held: make the mutex usable again and
+// empty the slot, whose content may be half written.
+void recoverFromDeadOwner(SharedMailbox* mb) {
+    pthread_mutex_consistent(&mb->mutex);
+    mb->hasMessage = 0;
+    mb->length = 0;
+    pthread_cond_broadcast(&mb->condition);
+    ZV_LOG(LogLevel::ERROR, "[SharedMemory] mailbox lock holder died; lock recovered and slot emptied");
+}
+
+} // namespace
+
+// Holds the mailbox mutex for a scope; waits keep the robust-lock rules.
+class SharedMemory::SlotLock {
+public:
+    explicit SlotLock(SharedMailbox* mb) : mb(mb) {
+        const int rc = pthread_mutex_lock(&mb->mutex);
+        if (rc == EOWNERDEAD)
+            recoverFromDeadOwner(mb);
+        else if (rc != 0)
+            throw std::runtime_error(errorText("mailbox lock failed", rc));
+    }
+    ~SlotLock() { pthread_mutex_unlock(&mb->mutex); }
+    SlotLock(const SlotLock&) = delete;
+    SlotLock& operator=(const SlotLock&) = delete;
+
+    // Waits until signalled or the deadline passes; false on time-out.
+    bool waitUntil(const timespec& deadline) {
+        const int rc = pthread_cond_timedwait(&mb->condition, &mb->mutex, &deadline);
+        if (rc == EOWNERDEAD) {
+            recoverFromDeadOwner(mb);
+            return true;
+        }
+        if (rc == ETIMEDOUT) return false;
+        if (rc != 0) throw std::runtime_error(errorText("mailbox wait failed", rc));
+        return true;
+    }
+
+private:
+    SharedMailbox* mb;
+};
+
+std::string SharedMemory::objectName(const std::string& name) {
+    if (!name.empty() && name.front() == '/') return name;
+    return "/" + name;
+}
+
+SharedMemory::SharedMemory(const std::string& name, const std::string& role)
+    : role(role), segmentName(name) {
+    if (role == "audio")
+        create();
+    else if (role == "gui")
+        open();
+}
+
+SharedMemory::~SharedMemory() {
+    stopReaderThread();
+    region.reset();
+    segment.reset();
+    mailbox = nullptr;
+}
+
+void SharedMemory::create() {
+    const std::string obj = objectName(segmentName);
+    bip::shared_memory_object::remove(obj.c_str());
+
+    bip::permissions perm;
+    perm.set_permissions(0644);
+    auto seg = std::make_unique<bip::shared_memory_object>(bip::create_only, obj.c_str(),
+                                                           bip::read_write, perm);
+    seg->truncate(sizeof(SharedMailbox));
+    const int fd = seg->get_mapping_handle().handle;
+    const int frc = posix_fallocate(fd, 0, sizeof(SharedMailbox));
+    if (frc != 0 && frc != EOPNOTSUPP && frc != EINVAL)
+        throw std::runtime_error(errorText("posix_fallocate failed", frc));
+
+    auto reg = std::make_unique<bip::mapped_region>(*seg, bip::read_write);
+    auto* mb = static_cast<SharedMailbox*>(reg->get_address());
+    std::memset(static_cast<void*>(mb), 0, sizeof(SharedMailbox));
+
+    pthread_mutexattr_t ma;
+    if (pthread_mutexattr_init(&ma) != 0) throw std::runtime_error("pthread_mutexattr_init failed");
+    int rc = pthread_mutexattr_setpshared(&ma, PTHREAD_PROCESS_SHARED);
+    if (rc == 0) rc = pthread_mutexattr_setrobust(&ma, PTHREAD_MUTEX_ROBUST);
+    if (rc == 0) rc = pthread_mutex_init(&mb->mutex, &ma);
+    pthread_mutexattr_destroy(&ma);
+    if (rc != 0) throw std::runtime_error(errorText("pthread_mutex_init failed", rc));
+
+    pthread_condattr_t ca;
+    if (pthread_condattr_init(&ca) != 0) throw std::runtime_error("pthread_condattr_init failed");
+    rc = pthread_condattr_setpshared(&ca, PTHREAD_PROCESS_SHARED);
+    if (rc == 0) rc = pthread_condattr_setclock(&ca, CLOCK_MONOTONIC);
+    if (rc == 0) rc = pthread_cond_init(&mb->condition, &ca);
+    pthread_condattr_destroy(&ca);
+    if (rc != 0) throw std::runtime_error(errorText("pthread_cond_init failed", rc));
+
+    mb->hasMessage = 0;
+    mb->length = 0;
+
+    segment = std::move(seg);
+    region = std::move(reg);
+    mailbox = mb;
+}
+
+void SharedMemory::open() {
+    const std::string obj = objectName(segmentName);
+    auto seg = std::make_unique<bip::shared_memory_object>(bip::open_only, obj.c_str(), bip::read_write);
+    auto reg = std::make_unique<bip::mapped_region>(*seg, bip::read_write);
+    // A segment of another size is not a mailbox of this program.
+    if (reg->get_size() < sizeof(SharedMailbox))
+        throw std::runtime_error("shared memory segment " + segmentName + " is too small for a mailbox");
+    segment = std::move(seg);
+    region = std::move(reg);
+    mailbox = static_cast<SharedMailbox*>(region->get_address());
+}
+
+bool SharedMemory::connect(const std::string& name) {
+    segmentName = name;
+    try {
+        region.reset();
+        segment.reset();
+        mailbox = nullptr;
+        open();
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "SharedMemory::connect failed: %s\n", e.what());
+        return false;
+    }
+}
+
+bool SharedMemory::disconnect() {
+    region.reset();
+    segment.reset();
+    mailbox = nullptr;
+    return true;
+}
+
+bool SharedMemory::isConnected() const {
+    return segment != nullptr && region != nullptr;
+}
+
+bool SharedMemory::sendBytes(const char* bytes, std::size_t length, bool isText) {
+    SlotLock lock(mailbox);
+    const timespec deadline = deadlineAfter(kSendTimeout);
+    while (mailbox->hasMessage) {
+        if (!lock.waitUntil(deadline) && mailbox->hasMessage) {
+            ZV_LOG(LogLevel::ERROR,
+                   "SharedMemory::send: receiver took no message for %lld ms; %.64s message dropped",
+                   static_cast<long long>(kSendTimeout.count()),
+                   isText ? messageType(std::string(bytes, length - 1)).c_str() : "binary");
+            return false;
+        }
+    }
+    std::memcpy(mailbox->data, bytes, length);
+    mailbox->length = length;
+    mailbox->hasMessage = 1;
+    pthread_cond_broadcast(&mailbox->condition);
+    return true;
+}
+
+bool SharedMemory::send(const std::string& text) {
+    if (!isConnected()) return false;
+    if (text.size() + 1 > kMailboxDataSize) {
+        ZV_LOG(LogLevel::ERROR,
+               "SharedMemory::send: message size exceeds shared memory size (%.64s message, %zu bytes, limit %zu)",
+               messageType(text).c_str(), text.size(), kMailboxDataSize - 1);
+        return false;
+    }
+    // c_str() carries the terminating NUL.
+    return sendBytes(text.c_str(), text.size() + 1, true);
+}
+
+bool SharedMemory::send(const std::vector<uint8_t>& data) {
+    if (!isConnected()) return false;
+    if (data.empty()) return false;
+    if (data.size() > kMailboxDataSize) {
+        ZV_LOG(LogLevel::ERROR, "SharedMemory::send: data size exceeds shared memory size (%zu bytes, limit %zu)",
+               data.size(), kMailboxDataSize);
+        return false;
+    }
+    return sendBytes(reinterpret_cast<const char*>(data.data()), data.size(), false);
+}
+
+bool SharedMemory::receiveSlot(std::string& out, bool dropNul) {
+    SlotLock lock(mailbox);
+    while (!mailbox->hasMessage) lock.waitUntil(deadlineAfter(std::chrono::hours(1)));
+    const uint64_t length = mailbox->length;
+    const bool valid = length >= 1 && length <= kMailboxDataSize;
+    if (valid) out.assign(mailbox->data, dropNul ? length - 1 : length);
+    mailbox->hasMessage = 0;
+    mailbox->length = 0;
+    pthread_cond_broadcast(&mailbox->condition);
+    if (!valid)
+        ZV_LOG(LogLevel::ERROR, "[SharedMemory] invalid message length %llu; slot emptied",
+               static_cast<unsigned long long>(length));
+    return valid;
+}
+
+bool SharedMemory::receive(std::string& text) {
+    if (!isConnected()) return false;
+    return receiveSlot(text, true);
+}
+
+bool SharedMemory::receive(std::vector<uint8_t>& data) {
+    if (!isConnected()) return false;
+    std::string raw;
+    if (!receiveSlot(raw, false)) return false;
+    data.assign(raw.begin(), raw.end());
+    return true;
+}
+
+void SharedMemory::startReaderThread() {
+    if (running.exchange(true)) return;
+    if (readerThread && readerThread->joinable()) readerThread->join();
+    readerThread = std::make_unique<std::thread>(&SharedMemory::readerLoop, this);
+}
+
+void SharedMemory::stopReaderThread() {
+    if (!running.exchange(false)) return;
+    if (readerThread && readerThread->joinable()) readerThread->join();
+}
+
+void SharedMemory::readerLoop() {
+    while (running.load()) {
+        if (!isConnected()) {
+            std::this_thread::sleep_for(kReaderPoll);
+            continue;
+        }
+        try {
+            std::string text;
+            bool got = false;
+            uint64_t badLength = 0;
+            {
+                SlotLock lock(mailbox);
+                const timespec deadline = deadlineAfter(kReaderPoll);
+                bool timedOut = false;
+                while (!mailbox->hasMessage && !timedOut) timedOut = !lock.waitUntil(deadline);
+                if (!mailbox->hasMessage) continue;
+
+                const uint64_t length = mailbox->length;
+                if (length >= 1 && length <= kMailboxDataSize) {
+                    text.assign(mailbox->data, length - 1);
+                    got = true;
+                } else {
+                    badLength = length;
+                }
+                mailbox->hasMessage = 0;
+                mailbox->length = 0;
+                pthread_cond_broadcast(&mailbox->condition);
+            }
+            if (got) {
+                std::lock_guard<std::mutex> inboxLock(inboxMutex);
+                inbox.push_back(std::move(text));
+            } else {
+                ZV_LOG(LogLevel::ERROR, "[SharedMemory] invalid message length %llu; slot emptied",
+                       static_cast<unsigned long long>(badLength));
+            }
+        } catch (const std::exception& e) {
+            ZV_LOG(LogLevel::ERROR, "[SharedMemory] Reader thread error: %s", e.what());
+            std::this_thread::sleep_for(kReaderPoll);
+        }
+    }
+}
+
+} // namespace IPC

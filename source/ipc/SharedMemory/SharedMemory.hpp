@@ -1,0 +1,107 @@
+#pragma once
+// One process's handle on a POSIX shared-memory mailbox: a single message
+// slot guarded by a process-shared robust mutex and condition variable.
+// Role "audio" creates the segment afresh, role "gui" opens it.
+//
+// Threads: one thread sends (the owning process's loop thread); the reader
+// thread empties the slot into `inbox`, which the router drains from the loop
+// thread under `inboxMutex`. Start/stop the reader from the owning thread.
+
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ipc/SharedMemory/IIPC.hpp"
+
+namespace boost::interprocess {
+class shared_memory_object;
+class mapped_region;
+} // namespace boost::interprocess
+
+namespace IPC {
+
+// Size of the message slot: a text plus its NUL, or raw bytes.
+inline constexpr std::size_t kMailboxDataSize = 65536;
+// Longest a sender waits for the receiver to empty the slot.
+inline constexpr std::chrono::milliseconds kSendTimeout{2000};
+// Reader thread's wait per turn; bounds how long stopReaderThread takes.
+inline constexpr std::chrono::milliseconds kReaderPoll{100};
+
+inline const std::string kGUIToAudioSegment = "ZephrovaluneSharedMemory_GUIToAudio";
+inline const std::string kAudioToGUISegment = "ZephrovaluneSharedMemory_AudioToGUI";
+
+// The whole content of a segment, in native byte order.
+struct SharedMailbox {
+    pthread_mutex_t mutex;
+    pthread_cond_t condition;
+    uint8_t hasMessage;
+    uint8_t fill[7];
+    uint64_t length;
+    char data[kMailboxDataSize];
+};
+
+static_assert(sizeof(pthread_mutex_t) == 40 && sizeof(pthread_cond_t) == 48);
+static_assert(offsetof(SharedMailbox, hasMessage) == 88);
+static_assert(offsetof(SharedMailbox, length) == 96);
+static_assert(offsetof(SharedMailbox, data) == 104);
+static_assert(sizeof(SharedMailbox) == 104 + kMailboxDataSize);
+
+class SharedMemory : public IIPC {
+public:
+    SharedMemory(const std::string& name, const std::string& role);
+    ~SharedMemory() override;
+
+    SharedMemory(const SharedMemory&) = delete;
+    SharedMemory& operator=(const SharedMemory&) = delete;
+
+    bool connect(const std::string& name) override;
+    bool disconnect() override;
+    bool isConnected() const override;
+    bool send(const std::vector<uint8_t>& data) override;
+    bool send(const std::string& text) override;
+    bool receive(std::vector<uint8_t>& data) override;
+    bool receive(std::string& text) override;
+
+    void startReaderThread();
+    void stopReaderThread();
+
+    const std::string& getRole() const { return role; }
+    const std::string& getSegmentName() const { return segmentName; }
+    SharedMailbox* getMailbox() const { return mailbox; }
+
+    // Shared-memory object name for a segment name ("/" in front).
+    static std::string objectName(const std::string& name);
+
+private:
+    class SlotLock;
+
+    void create();
+    void open();
+    bool sendBytes(const char* bytes, std::size_t length, bool isText);
+    bool receiveSlot(std::string& out, bool dropNul);
+    void readerLoop();
+
+    std::string role;
+    std::string segmentName;
+    std::unique_ptr<boost::interprocess::shared_memory_object> segment;
+    std::unique_ptr<boost::interprocess::mapped_region> region;
+    SharedMailbox* mailbox = nullptr;
+    std::unique_ptr<std::thread> readerThread;
+    std::atomic<bool> running{false};
+
+public:
+    // Received texts, oldest first; the router takes the front under inboxMutex.
+    std::deque<std::string> inbox;
+    std::mutex inboxMutex;
+};
+
+} // namespace IPC
