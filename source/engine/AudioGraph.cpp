@@ -4,7 +4,11 @@
 #include <iostream>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
+
+#include "engine/ModuleGroup.hpp"
+#include "engine/Parameters.hpp"
 
 namespace Engine {
 
@@ -56,6 +60,20 @@ Module::IModule* ownerOfInput(const AudioGraph::ModuleList& modules, const Port:
         for (const auto& p : m->getInputPorts())
             if (p.get() == port) return m.get();
     return nullptr;
+}
+
+const char* typeName(Signal::SignalType type) {
+    switch (static_cast<int>(type)) {
+    case 1: return "Audio";
+    case 2: return "Control";
+    case 3: return "Event";
+    default: return "Unknown";
+    }
+}
+
+void appendParams(Common::ModuleInfo& entry, const Module::Parameters& params) {
+    for (const auto& p : params.getParameters())
+        if (p) entry.params.push_back(p);
 }
 
 } // namespace
@@ -278,6 +296,137 @@ std::unique_ptr<AudioGraph> AudioGraph::clone() const {
         copy->connect(out, in);
     }
     return copy;
+}
+
+// ---- reports ----
+
+AudioGraph::ParamReport AudioGraph::getAllParams() const {
+    ParamReport report;
+    for (const auto& m : modules) {
+        if (const auto* params = dynamic_cast<const Module::Parameters*>(m.get())) {
+            auto& entry = report[m->getName()];
+            entry.type = m->getType();
+            entry.id = m->getId();
+            entry.name = m->getName();
+            appendParams(entry, *params);
+        } else if (const auto* group = dynamic_cast<const Module::ModuleGroup*>(m.get())) {
+            for (const auto& [key, inner] : group->getAudioGraph().getAllParams()) {
+                auto& entry = report[key];
+                entry.name = key;
+                entry.type = m->getType();
+                entry.id = m->getId();
+                entry.params.insert(entry.params.end(), inner.params.begin(), inner.params.end());
+            }
+        }
+    }
+    return report;
+}
+
+AudioGraph::ParamReport AudioGraph::getScopedParams(unsigned scope) const {
+    ExecutionOrder inScope;
+    if (scope == 0) {
+        inScope = executionOrder;
+    } else {
+        const std::string digits = std::to_string(scope);
+        for (const auto& m : modules) {
+            if (m->getName().find(digits) == std::string::npos) continue;
+            if (const auto* group = dynamic_cast<const Module::ModuleGroup*>(m.get())) {
+                const auto& order = group->getAudioGraph().getExecutionOrder();
+                inScope.insert(inScope.end(), order.begin(), order.end());
+            }
+        }
+    }
+    ParamReport report;
+    for (auto* m : inScope) {
+        auto& entry = report[m->getName()];
+        entry.type = m->getType();
+        entry.id = m->getId();
+        entry.name = m->getName();
+        if (const auto* params = dynamic_cast<const Module::Parameters*>(m)) appendParams(entry, *params);
+    }
+    return report;
+}
+
+AudioGraph::ConnectionTable AudioGraph::getConnectionInfos(unsigned scope) const {
+    const AudioGraph* chosen = this;
+    if (scope != 0) {
+        const std::string key = "instrument_" + std::to_string(scope);
+        for (const auto& m : modules) {
+            if (m->getName().find(key) == std::string::npos) continue;
+            if (const auto* group = dynamic_cast<const Module::ModuleGroup*>(m.get()))
+                chosen = &group->getAudioGraph();
+            break;
+        }
+    }
+
+    std::unordered_map<const Port::OutputPort*, std::vector<const Port::InputPort*>> linked;
+    std::unordered_set<const Port::InputPort*> targeted;
+    for (const auto& c : chosen->connections) {
+        linked[c->getSource().get()].push_back(c->getTarget().get());
+        targeted.insert(c->getTarget().get());
+    }
+
+    ConnectionTable rows;
+    auto row = [&](std::string sm, std::string sp, std::string tm, std::string tp, Signal::SignalType t) {
+        rows.push_back(std::make_shared<ConnectionInfo>(
+            ConnectionInfo{std::move(sm), std::move(sp), std::move(tm), std::move(tp), typeName(t)}));
+    };
+    for (const auto& m : chosen->modules) {
+        for (const auto& p : m->getOutputPorts()) {
+            if (!p) continue;
+            auto it = linked.find(p.get());
+            if (it == linked.end()) {
+                row(m->getName(), p->getName(), "none", "", p->getType());
+                continue;
+            }
+            for (const auto* target : it->second) {
+                const Module::IModule* owner = ownerOfInput(chosen->modules, target);
+                if (owner && target)
+                    row(m->getName(), p->getName(), owner->getName(), target->getName(), p->getType());
+                else
+                    row(m->getName(), p->getName(), "", "", p->getType());
+            }
+        }
+        for (const auto& i : m->getInputPorts()) {
+            if (i && !targeted.count(i.get())) row("none", "", m->getName(), i->getName(), i->getType());
+        }
+    }
+    return rows;
+}
+
+void AudioGraph::printGraph(std::ostream& out) const {
+    out << "AudioGraph summary\n";
+    out << "Modules: " << modules.size() << "\n";
+    out << "Connections: " << connections.size() << "\n";
+    auto portList = [&out](const char* label, const auto& ports) {
+        out << label;
+        if (ports.empty()) {
+            out << "(none)";
+        } else {
+            for (const auto& p : ports) out << (p ? p->getName() : std::string("null")) << ' ';
+        }
+        out << "\n";
+    };
+    for (const auto& m : modules) {
+        out << "- Module: " << m->getName() << " [type=" << m->getType() << ", id=" << m->getId() << "]\n";
+        portList("  Inputs: ", m->getInputPorts());
+        portList("  Outputs: ", m->getOutputPorts());
+    }
+    out << "Connections:\n";
+    if (connections.empty()) {
+        out << "  (none)\n";
+        return;
+    }
+    for (const auto& c : connections) {
+        const auto src = c->getSource();
+        const auto tgt = c->getTarget();
+        const Module::IModule* from = ownerOfOutput(modules, src.get());
+        const Module::IModule* to = ownerOfInput(modules, tgt.get());
+        out << "  " << (from ? from->getName() : std::string("(unknown)")) << "."
+            << (src ? src->getName() : std::string("null")) << " -> "
+            << (to ? to->getName() : std::string("(unknown)")) << "."
+            << (tgt ? tgt->getName() : std::string("null")) << "\n";
+    }
 }
 
 } // namespace Engine

@@ -9,18 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "common/ConnectionInfo.hpp"
+#include "common/ModuleInfo.hpp"
 #include "engine/AudioContext.hpp"
 #include "engine/Connection.hpp"
 #include "engine/IModule.hpp"
 #include "engine/InputPort.hpp"
 #include "engine/OutputPort.hpp"
-
-namespace Common {
-struct ModuleInfo;
-}
-namespace Engine {
-struct ConnectionInfo;
-}
 
 namespace Engine {
 

@@ -3,10 +3,7 @@
 #include <iostream>
 #include <utility>
 
-#if __has_include("common/EventDispatcher.hpp")
 #include "common/EventDispatcher.hpp"
-#define ZV_HAVE_DISPATCHER 1
-#endif
 
 namespace Engine::Module {
 
@@ -30,9 +27,7 @@ BaseModule::BaseModule(const BaseModule& other)
 }
 
 BaseModule::~BaseModule() {
-#ifdef ZV_HAVE_DISPATCHER
     if (eventDispatcher) eventDispatcher->unsubscribe(const_cast<void*>(ownerKey()));
-#endif
 }
 
 void BaseModule::process(Core::AudioContext& /*context*/) {
@@ -99,24 +94,14 @@ nlohmann::json BaseModule::makeModuleInfo(nlohmann::json parameters, const nlohm
 }
 
 void BaseModule::sendModuleInfo(nlohmann::json parameters, const nlohmann::json& extra) const {
-#ifdef ZV_HAVE_DISPATCHER
     if (!eventDispatcher) return;
     eventDispatcher->send(makeModuleInfo(std::move(parameters), extra));
-#else
-    (void)parameters;
-    (void)extra;
-#endif
 }
 
 void BaseModule::subscribeHandler(const std::string& messageType,
                                   std::function<void(const nlohmann::json&)> handler) {
-#ifdef ZV_HAVE_DISPATCHER
     if (!eventDispatcher || !handler) return;
     eventDispatcher->subscribe(messageType, std::move(handler), const_cast<void*>(ownerKey()));
-#else
-    (void)messageType;
-    (void)handler;
-#endif
 }
 
 } // namespace Engine::Module

@@ -3,6 +3,8 @@
 // module of an outer graph. Base of the instrument. Engine thread only.
 
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "engine/AudioGraph.hpp"
 #include "engine/BaseModule.hpp"
@@ -12,6 +14,7 @@ namespace Engine::Module {
 class ModuleGroup : public BaseModule {
 public:
     ModuleGroup() = default;
+    explicit ModuleGroup(std::string groupName) : BaseModule(std::move(groupName)) {}
     // Base copy, then a clone of the source's graph.
     ModuleGroup(const ModuleGroup& other);
     ~ModuleGroup() override;

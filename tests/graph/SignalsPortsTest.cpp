@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/AudioSignal.hpp"
+#include "engine/ControlSignal.hpp"
+#include "engine/EventSignal.hpp"
+#include "engine/InputPort.hpp"
+#include "engine/OutputPort.hpp"
+
+using namespace Engine::Signal;
+using Engine::Port::InputPort;
+using Engine::Port::OutputPort;
+
+namespace {
+
+std::shared_ptr<EventSignal> noteOn(std::uint8_t note) {
+    return std::make_shared<EventSignal>(EventType::NoteOn, 0, note, 100);
+}
+
+} // namespace
+
+TEST(GraphSignals, EnumValuesAreFixed) {
+    EXPECT_EQ(static_cast<int>(SignalType::Audio), 1);
+    EXPECT_EQ(static_cast<int>(SignalType::Control), 2);
+    EXPECT_EQ(static_cast<int>(SignalType::Event), 3);
+    EXPECT_EQ(static_cast<int>(EventType::NoteOn), 0);
+    EXPECT_EQ(static_cast<int>(EventType::NoteOff), 1);
+}
+
+TEST(GraphSignals, AudioBufferCopyPeekAndFrameCount) {
+    AudioSignal s(std::vector<double>(512, 0.25), 256);
+    EXPECT_EQ(s.getType(), SignalType::Audio);
+    EXPECT_EQ(s.getBufferSize(), 256u);
+    EXPECT_EQ(s.peekBuffer().size(), 512u);
+
+    auto copy = s.getBuffer();
+    copy[0] = 9.0;
+    EXPECT_EQ(s.peekBuffer()[0], 0.25);
+    EXPECT_NE(copy.data(), s.peekBuffer().data());
+}
+
+TEST(GraphSignals, AudioTakesSamplesOver) {
+    std::vector<double> samples(64, 1.0);
+    const double* data = samples.data();
+    AudioSignal s(std::move(samples), 64);
+    EXPECT_EQ(s.peekBuffer().data(), data);
+}
+
+TEST(GraphSignals, ControlKeepsValues) {
+    ControlSignal c({0.1, 0.2, 0.3});
+    EXPECT_EQ(c.getType(), SignalType::Control);
+    EXPECT_EQ(c.getControlValues(), (std::vector<double>{0.1, 0.2, 0.3}));
+}
+
+TEST(GraphSignals, EventSetDataCopiesAtMostTwoBytes) {
+    struct Case {
+        std::vector<std::uint8_t> bytes;
+        std::uint8_t note, velocity;
+    };
+    const Case cases[] = {
+        {{}, 60, 100},
+        {{64}, 64, 100},
+        {{64, 90}, 64, 90},
+        {{64, 90, 7}, 64, 90},
+    };
+    for (const auto& c : cases) {
+        EventSignal e(EventType::NoteOff, 17, 60, 100);
+        e.setData(c.bytes.data(), c.bytes.size());
+        SCOPED_TRACE(c.bytes.size());
+        EXPECT_EQ(e.getData()[0], c.note);
+        EXPECT_EQ(e.getData()[1], c.velocity);
+        EXPECT_EQ(e.getEventType(), EventType::NoteOff);
+        EXPECT_EQ(e.getOffset(), 17u);
+    }
+}
+
+TEST(GraphPorts, SendReachesOnlyInputsOfTheSignalsType) {
+    auto out = std::make_shared<OutputPort>("events", SignalType::Event);
+    auto eventIn = std::make_shared<InputPort>("ev", SignalType::Event);
+    auto audioIn = std::make_shared<InputPort>("au", SignalType::Audio);
+    out->connect(eventIn);
+    out->connect(audioIn);
+
+    auto e = noteOn(60);
+    out->send(e);
+    EXPECT_EQ(audioIn->get(), nullptr);
+    EXPECT_EQ(eventIn->get(), e); // the very object, no copy
+    EXPECT_EQ(out->getLastSignal(), e);
+    EXPECT_EQ(out->getLastAudioSignal(), nullptr);
+}
+
+TEST(GraphPorts, DuplicateLinkDeliversTwiceAndDisconnectDropsBoth) {
+    auto out = std::make_shared<OutputPort>("out", SignalType::Event);
+    auto in = std::make_shared<InputPort>("in", SignalType::Event);
+    auto other = std::make_shared<InputPort>("other", SignalType::Event);
+    out->connect(in);
+    out->connect(other);
+    out->connect(in);
+
+    auto e = noteOn(60);
+    out->send(e);
+    EXPECT_EQ(in->queued(), 2u);
+    EXPECT_EQ(in->get(), e);
+    EXPECT_EQ(in->get(), e);
+
+    auto stranger = std::make_shared<InputPort>("in", SignalType::Event);
+    out->disconnect(stranger); // same name, other object: nothing changes
+    EXPECT_EQ(out->getConnections().size(), 3u);
+
+    out->disconnect(in);
+    ASSERT_EQ(out->getConnections().size(), 1u);
+    EXPECT_EQ(out->getConnections()[0], other);
+    out->send(noteOn(61));
+    EXPECT_TRUE(in->empty());
+    EXPECT_EQ(other->queued(), 2u);
+}
+
+TEST(GraphPorts, InputQueueIsFirstInFirstOut) {
+    InputPort in("in", SignalType::Event);
+    EXPECT_EQ(in.get(), nullptr);
+    EXPECT_TRUE(in.empty());
+
+    auto a = noteOn(1), b = noteOn(2), c = noteOn(3);
+    in.receive(a);
+    in.receive(b);
+    in.receive(c);
+    EXPECT_EQ(in.get(), a);
+    EXPECT_EQ(in.get(), b);
+    EXPECT_EQ(in.get(), c);
+    EXPECT_EQ(in.get(), nullptr);
+}
+
+TEST(GraphPorts, NullSignalIsIgnored) {
+    auto out = std::make_shared<OutputPort>("out", SignalType::Audio);
+    auto in = std::make_shared<InputPort>("in", SignalType::Audio);
+    out->connect(in);
+    auto block = std::make_shared<AudioSignal>(std::vector<double>(4, 1.0), 4);
+    out->send(block);
+    out->send(nullptr);
+    EXPECT_EQ(in->queued(), 1u);
+    EXPECT_EQ(out->getLastAudioSignal(), block);
+}
+
+TEST(GraphPorts, ReuseAudioOnlyWhenNobodyElseHoldsTheBlock) {
+    auto out = std::make_shared<OutputPort>("out", SignalType::Audio);
+    auto in = std::make_shared<InputPort>("in", SignalType::Audio);
+    out->connect(in);
+
+    auto first = out->reuseAudio(8);
+    EXPECT_EQ(first->peekBuffer().size(), 8u);
+    out->send(first);
+    const AudioSignal* firstAddr = first.get();
+    first.reset();
+
+    // Still queued at the input: a new block is needed.
+    auto second = out->reuseAudio(8);
+    EXPECT_NE(second.get(), firstAddr);
+    out->send(second);
+    in->get();
+    in->get(); // both blocks consumed and released
+    const AudioSignal* secondAddr = second.get();
+    second.reset();
+
+    auto third = out->reuseAudio(16);
+    EXPECT_EQ(third.get(), secondAddr);
+    EXPECT_EQ(third->peekBuffer().size(), 16u);
+    EXPECT_EQ(third->getBufferSize(), 16u);
+}
