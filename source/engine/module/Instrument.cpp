@@ -1,0 +1,188 @@
+#include "engine/module/Instrument.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "common/IVisitor.hpp"
+#include "engine/AditiveMix.hpp"
+#include "engine/EventSignal.hpp"
+#include "engine/ModuleFactory.hpp"
+#include "engine/module/InstrumentAudioOutModule.hpp"
+
+namespace Engine::Module {
+
+static AutoRegister instrumentModuleReg("instrument", [](std::string name) -> std::unique_ptr<IModule> {
+    return std::make_unique<Instrument>(std::move(name));
+});
+
+namespace {
+const std::string kEventInput = "Instrument Event Input";
+const std::string kAudioInput = "Instrument Audio Input";
+const std::string kAudioOutput = "Instrument Audio Output";
+const std::string kOutputModuleName = "instrument_audio_out";
+} // namespace
+
+Instrument::Instrument() : Instrument("InstrumentModule") {}
+
+Instrument::Instrument(std::string moduleName) {
+    name = std::move(moduleName);
+    createPorts();
+    audioInput = getInputPortByName(kAudioInput);
+}
+
+Instrument::Instrument(const Instrument& other)
+    : ModuleGroup(other), slot(other.slot), voiceManager(other.voiceManager.getMaxVoices()) {
+    // The base copy made fresh ports of the same names.
+    eventInput = getInputPortByName(kEventInput);
+    audioOutput = getOutputPortByName(kAudioOutput);
+    audioInput = other.audioInput ? getInputPortByName(other.audioInput->getName()) : nullptr;
+    voiceOutputs.resize(voiceManager.getMaxVoices());
+    deferredNoteOffs.reserve(64);
+    playing.reserve(voiceManager.getMaxVoices());
+    blocks.reserve(voiceManager.getMaxVoices());
+}
+
+Instrument::~Instrument() {
+    audioInput.reset();
+}
+
+void Instrument::createPorts() {
+    eventInput = std::make_shared<Port::InputPort>(kEventInput, Signal::SignalType::Event);
+    inputPorts.push_back(eventInput);
+    inputPorts.push_back(std::make_shared<Port::InputPort>(kAudioInput, Signal::SignalType::Audio));
+    audioOutput = std::make_shared<Port::OutputPort>(kAudioOutput, Signal::SignalType::Audio);
+    outputPorts.push_back(audioOutput);
+    voiceOutputs.resize(voiceManager.getMaxVoices());
+    deferredNoteOffs.reserve(64);
+    playing.reserve(voiceManager.getMaxVoices());
+    blocks.reserve(voiceManager.getMaxVoices());
+}
+
+std::unique_ptr<IModule> Instrument::clone() const {
+    return std::make_unique<Instrument>(*this);
+}
+
+void Instrument::subscribe() {}
+
+void Instrument::accept(IVisitor& visitor) { visitor.visit(*this); }
+
+Instrument::VoiceOutput Instrument::findOutput(AudioGraph& voiceGraph) {
+    for (const auto& m : voiceGraph.getModules()) {
+        if (m->getName().find(kOutputModuleName) == std::string::npos) continue;
+        // Only the first module carrying the name counts.
+        VoiceOutput found;
+        found.module = dynamic_cast<InstrumentAudioOutModule*>(m.get());
+        if (found.module) found.port = found.module->getOutputPortByName("out");
+        if (!found.port) found.module = nullptr;
+        return found;
+    }
+    return {};
+}
+
+Instrument::VoiceOutput& Instrument::outputOf(const Core::Voice* voice) {
+    const auto& pool = voiceManager.getVoices();
+    for (std::size_t i = 0; i < pool.size(); ++i)
+        if (pool[i].get() == voice) return voiceOutputs[i];
+    static VoiceOutput none;
+    none = {};
+    return none;
+}
+
+void Instrument::startNote(int note, float velocity) {
+    // Clone only for a note that will get a voice.
+    if (!voiceManager.findFreeVoice()) return;
+    auto voiceGraph = graph.clone();
+    auto voice = voiceManager.noteOn(note, velocity, std::move(*voiceGraph));
+    if (!voice) return;
+    outputOf(voice.get()) = findOutput(voice->graph);
+    if (note >= 0 && note < static_cast<int>(startedThisBlock.size())) startedThisBlock[note] = true;
+}
+
+void Instrument::handleEvents() {
+    startedThisBlock.fill(false);
+    // Note-offs held back from the previous block come first.
+    for (int note : deferredNoteOffs) voiceManager.noteOff(note);
+    deferredNoteOffs.clear();
+
+    if (!eventInput) return;
+    while (auto signal = eventInput->get()) {
+        if (signal->getType() != Signal::SignalType::Event) break;
+        const auto* event = dynamic_cast<const Signal::EventSignal*>(signal.get());
+        if (!event) break;
+        const int note = event->getData()[0];
+        const unsigned velocityByte = event->getData()[1];
+        switch (event->getEventType()) {
+        case Signal::EventType::NoteOn:
+            startNote(note, static_cast<float>(velocityByte / 127.0));
+            break;
+        case Signal::EventType::NoteOff:
+            // A note shorter than a block is released one block later, so it sounds.
+            if (startedThisBlock[note])
+                deferredNoteOffs.push_back(note);
+            else
+                voiceManager.noteOff(note);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void Instrument::process(Core::AudioContext& context) {
+    voiceManager.removeInactiveVoices();
+    handleEvents();
+
+    playing.assign(voiceManager.getActiveVoices().begin(), voiceManager.getActiveVoices().end());
+    blocks.clear();
+    for (const auto& voice : playing) {
+        context.frequency = 440.0 * std::pow(2.0, static_cast<double>(voice->noteNumber - 69) / 12.0);
+        context.velocity = static_cast<double>(voice->velocity);
+        context.gate = voice->isActive();
+        voice->graph.context = context;
+
+        VoiceOutput& out = outputOf(voice.get());
+        const std::uint64_t sentBefore = out.module ? out.module->blocksSent() : 0;
+        voice->graph.process();
+
+        std::shared_ptr<Signal::AudioSignal> block;
+        // Only a block sent during this pass counts; an old one is silence.
+        if (out.module && out.module->blocksSent() != sentBefore) block = out.port->getLastAudioSignal();
+        if (!block) {
+            voice->updateReleaseTail(0.0, context.bufferSize, context.sampleRate);
+            continue;
+        }
+        double peak = 0.0;
+        for (double s : block->peekBuffer()) peak = std::max(peak, std::abs(s));
+        voice->updateReleaseTail(peak, context.bufferSize, context.sampleRate);
+        blocks.push_back(std::move(block));
+    }
+    playing.clear();
+
+    if (!audioOutput) {
+        blocks.clear();
+        return;
+    }
+    const auto frames = static_cast<std::size_t>(std::max(context.bufferSize, 0));
+    if (blocks.empty()) {
+        auto silence = audioOutput->reuseAudio(frames);
+        std::fill(silence->editBuffer().begin(), silence->editBuffer().end(), 0.0);
+        audioOutput->send(std::move(silence));
+        return;
+    }
+    const auto& strategy = voiceManager.getMixStrategy();
+    if (dynamic_cast<Core::AditiveMix*>(strategy.get())) {
+        // Same sum as AditiveMix::mix, written into a reused block.
+        auto mixed = audioOutput->reuseAudio(frames);
+        Core::AditiveMix::mixInto(blocks, mixed->editBuffer());
+        mixed->setBufferSize(mixed->editBuffer().size());
+        blocks.clear();
+        audioOutput->send(std::move(mixed));
+        return;
+    }
+    auto mixed = strategy->mix(blocks);
+    blocks.clear();
+    audioOutput->send(std::move(mixed));
+}
+
+} // namespace Engine::Module

@@ -1,0 +1,80 @@
+#pragma once
+// A polyphonic instrument: its own graph is the per-note template; every
+// note-on plays a fresh clone of it on one of sixteen voices, and each block
+// the voices are rendered and mixed into "Instrument Audio Output".
+// Engine thread only: process inside graph processing, everything else from
+// the engine's message handlers.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/AudioSignal.hpp"
+#include "engine/ModuleGroup.hpp"
+#include "engine/VoiceManager.hpp"
+
+namespace Engine::Module {
+
+class InstrumentAudioOutModule;
+
+class Instrument : public ModuleGroup {
+public:
+    static constexpr std::size_t kVoiceCount = 16;
+
+    Instrument();
+    explicit Instrument(std::string name);
+    // Template graph cloned and slot copied; the voices start empty.
+    Instrument(const Instrument& other);
+    ~Instrument() override;
+
+    std::unique_ptr<IModule> clone() const override;
+    // Handles the queued note events, renders every voice and sends exactly
+    // one block. Writes the voice's frequency, velocity and gate into context.
+    void process(Core::AudioContext& context) override;
+    void subscribe() override;
+    void accept(IVisitor& visitor) override;
+
+    AudioGraph::ParamReport getAllParams() const { return graph.getAllParams(); }
+
+    Core::VoiceManager& getVoiceManager() { return voiceManager; }
+    const Core::VoiceManager& getVoiceManager() const { return voiceManager; }
+
+    // Track the instrument was loaded for; -1 until set.
+    int slot = -1;
+
+private:
+    struct VoiceOutput {
+        InstrumentAudioOutModule* module = nullptr;
+        std::shared_ptr<Port::OutputPort> port;
+    };
+
+    void createPorts();
+    void handleEvents();
+    void startNote(int note, float velocity);
+    VoiceOutput& outputOf(const Core::Voice* voice);
+    static VoiceOutput findOutput(AudioGraph& voiceGraph);
+
+    Core::VoiceManager voiceManager{kVoiceCount};
+
+public:
+    std::shared_ptr<Port::InputPort> audioInput;
+
+private:
+    std::shared_ptr<Port::InputPort> eventInput;
+    std::shared_ptr<Port::OutputPort> audioOutput;
+
+    // Output module of each pool voice, resolved when the voice is given a graph.
+    std::vector<VoiceOutput> voiceOutputs;
+    // Notes started in the current block, and note-offs held back for the
+    // next block because their note started in the same block.
+    std::array<bool, 256> startedThisBlock{};
+    std::vector<int> deferredNoteOffs;
+    // Per-block scratch lists, sized once.
+    std::vector<std::shared_ptr<Core::Voice>> playing;
+    std::vector<std::shared_ptr<Signal::AudioSignal>> blocks;
+};
+
+} // namespace Engine::Module

@@ -1,0 +1,68 @@
+#include "engine/module/InstrumentAudioOutModule.hpp"
+
+#include <utility>
+
+#include "common/IVisitor.hpp"
+#include "engine/AudioSignal.hpp"
+#include "engine/ModuleFactory.hpp"
+
+namespace Engine::Module {
+
+static AutoRegister instrumentAudioOutModuleReg("instrument_audio_out", [](std::string name) -> std::unique_ptr<IModule> {
+    return std::make_unique<InstrumentAudioOutModule>(std::move(name));
+});
+
+InstrumentAudioOutModule::InstrumentAudioOutModule() : InstrumentAudioOutModule("InstrumentAudioOutModule") {}
+
+InstrumentAudioOutModule::InstrumentAudioOutModule(std::string moduleName) : BaseModule(std::move(moduleName)) {
+    createPorts();
+}
+
+void InstrumentAudioOutModule::createPorts() {
+    inputPorts.push_back(std::make_shared<Port::InputPort>("in", Signal::SignalType::Audio));
+    outputPorts.push_back(std::make_shared<Port::OutputPort>("out", Signal::SignalType::Audio));
+}
+
+std::unique_ptr<IModule> InstrumentAudioOutModule::clone() const {
+    auto copy = std::make_unique<InstrumentAudioOutModule>(*this);
+    copy->sent = 0;
+    return copy;
+}
+
+void InstrumentAudioOutModule::process(Core::AudioContext& context) {
+    auto in = getInputPortByName("in");
+    auto port = getOutputPortByName("out");
+    if (!in || !port) return;
+    auto signal = in->get();
+    if (!signal || signal->getType() != Signal::SignalType::Audio) return;
+    auto audio = std::dynamic_pointer_cast<Signal::AudioSignal>(signal);
+    if (!audio) return;
+
+    const double v = context.velocity;
+    double gain = 0.0;
+    if (v > 1.0) {
+        port->send(std::move(audio));
+        ++sent;
+        return;
+    }
+    if (v >= 0.0) {
+        gain = v * v;
+        if (gain >= 1.0) {
+            port->send(std::move(audio));
+            ++sent;
+            return;
+        }
+    }
+    const auto& src = audio->peekBuffer();
+    const std::size_t n = src.size();
+    auto result = port->reuseAudio(n);
+    auto& dst = result->editBuffer();
+    for (std::size_t i = 0; i < n; ++i) dst[i] = src[i] * gain;
+    result->setBufferSize(audio->getBufferSize());
+    port->send(std::move(result));
+    ++sent;
+}
+
+void InstrumentAudioOutModule::accept(IVisitor& visitor) { visitor.visit(*this); }
+
+} // namespace Engine::Module
