@@ -5,10 +5,8 @@
 #include <iostream>
 #include <stdexcept>
 
-#if __has_include("common/IVisitor.hpp")
+#include "common/Event.hpp"
 #include "common/IVisitor.hpp"
-#define ZV_HAVE_VISITOR 1
-#endif
 #include "engine/EventSignal.hpp"
 #include "engine/ModuleFactory.hpp"
 #include "engine/util/JsonRead.hpp"
@@ -159,11 +157,7 @@ std::unique_ptr<IModule> PolyrhythmicSequencerModule::clone() const {
     return std::unique_ptr<IModule>(new PolyrhythmicSequencerModule(*this));
 }
 
-void PolyrhythmicSequencerModule::accept([[maybe_unused]] IVisitor& visitor) {
-#ifdef ZV_HAVE_VISITOR
-    visitor.visit(*this);
-#endif
-}
+void PolyrhythmicSequencerModule::accept(IVisitor& visitor) { visitor.visit(*this); }
 
 std::uint64_t PolyrhythmicSequencerModule::samplesPerCycle(int sampleRate, double tempo) {
     if (sampleRate <= 0 || !(tempo > 0.0) || !std::isfinite(tempo)) return 0;
@@ -294,9 +288,9 @@ bool PolyrhythmicSequencerModule::otherTrack(const json& payload) const {
 }
 
 void PolyrhythmicSequencerModule::subscribe() {
-    subscribeHandler("CircleUpdated", [this](const json& j) { onCircleUpdated(j); });
-    subscribeHandler("NoteUpdated", [this](const json& j) { onNoteUpdated(j); });
-    subscribeHandler("SubdivisionUpdated", [this](const json& j) { onSubdivisionUpdated(j); });
+    subscribeHandler(Event::CircleUpdated, [this](const json& j) { onCircleUpdated(j); });
+    subscribeHandler(Event::NoteUpdated, [this](const json& j) { onNoteUpdated(j); });
+    subscribeHandler(Event::SubdivisionUpdated, [this](const json& j) { onSubdivisionUpdated(j); });
     subscribeHandler("sync", [this](const json& j) { onSync(j); });
 }
 
