@@ -2,6 +2,12 @@
 // Common base of all modules: ports, naming, identity, the dispatcher link,
 // and the message addressing rules shared by every module class.
 // Engine thread only.
+//
+// Ports live in inputPorts/outputPorts. A clone made through this class's
+// copy constructor gets fresh ports of the same names, which the graph's
+// clone keeps; a clone whose ports are not fresh copies gets its lists
+// replaced, so look ports up through the lists rather than keep pointers
+// to ports the copy constructor did not make.
 
 #include <functional>
 #include <memory>

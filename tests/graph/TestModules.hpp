@@ -1,6 +1,7 @@
 #pragma once
 // Small module types for the framework tests.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
