@@ -64,11 +64,12 @@ inline std::string demangle(const char* symbolLine) {
 
 namespace Logger::detail {
 
-// Writes the call-stack header and the entries at depth 2 to 4 of symbols.
-inline void writeCallstack(std::FILE* out, char** symbols, int count) {
-    std::fwrite("  \u2514\u2500 Callstack:\n", 1, std::strlen("  \u2514\u2500 Callstack:\n"), out);
+// Writes the call-stack header and up to three entries from depth `first`.
+inline void writeCallstack(std::FILE* out, char** symbols, int count, int first = 2) {
+    static const char header[] = "  \u2514\u2500 Callstack:\n";
+    std::fwrite(header, 1, sizeof header - 1, out);
     if (!symbols) return;
-    for (int depth = 2, n = 0; depth <= 4 && depth < count; ++depth, ++n)
+    for (int depth = first, n = 0; n < 3 && depth < count; ++depth, ++n)
         std::fprintf(out, "     [%d] %s\n", n, demangle(symbols[depth]).c_str());
 }
 
@@ -88,10 +89,19 @@ log_print(LogLevel level, const char* file, int line, const char* fmt, ...) {
     std::fprintf(stderr, "[%s] %s:%d | %s\n", Logger::detail::levelLabel(level),
                  Logger::detail::baseName(file), line, message);
 
+    // Depth 0 is the logger, depth 1 the function that logged. Locate the
+    // latter by its return address, as instrumented builds add frames on top.
     void* frames[Logger::detail::kStackDepth];
     const int count = backtrace(frames, Logger::detail::kStackDepth);
+    int first = 2;
+    void* const caller = __builtin_return_address(0);
+    for (int i = 0; i < count; ++i)
+        if (frames[i] == caller) {
+            first = i + 1;
+            break;
+        }
     char** symbols = backtrace_symbols(frames, count);
-    Logger::detail::writeCallstack(stderr, symbols, count);
+    Logger::detail::writeCallstack(stderr, symbols, count, first);
     std::free(symbols);
 }
 
