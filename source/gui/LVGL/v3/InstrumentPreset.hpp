@@ -14,11 +14,15 @@ struct PresetParameterBase {
     std::string key;   // module parameter the control sets
     int32_t x = 0;
     int32_t y = 0;
+
+    bool operator==(const PresetParameterBase&) const = default;
 };
 
 struct PresetSelectParameter : PresetParameterBase {
     std::vector<std::string> options;
     std::string value;  // text of the selected option, empty when none
+
+    bool operator==(const PresetSelectParameter&) const = default;
 };
 
 struct PresetKnobParameter : PresetParameterBase {
@@ -26,6 +30,8 @@ struct PresetKnobParameter : PresetParameterBase {
     double max = 1.0;
     double defaultValue = 0.0;
     double value = 0.0;
+
+    bool operator==(const PresetKnobParameter&) const = default;
 };
 
 struct PresetADSRParameter : PresetParameterBase {
@@ -33,6 +39,8 @@ struct PresetADSRParameter : PresetParameterBase {
     double decay = 0.0;
     double sustain = 0.0;
     double release = 0.0;
+
+    bool operator==(const PresetADSRParameter&) const = default;
 };
 
 // monostate: a control of an unknown kind, skipped by every consumer.
@@ -45,12 +53,16 @@ const std::string& presetParameterKey(const PresetParameter& parameter);
 struct PresetModule {
     std::string name;
     std::vector<PresetParameter> parameters;  // sorted by key
+
+    bool operator==(const PresetModule&) const = default;
 };
 
 struct InstrumentPreset {
     std::string fileName;  // file name with extension, no directory
     std::string name;      // display name
     std::vector<PresetModule> modules;
+
+    bool operator==(const InstrumentPreset&) const = default;
 };
 
 }  // namespace GUI::V3

@@ -15,6 +15,8 @@ struct Note {
     uint8_t value = 0;
     uint8_t velocity = 0;
     uint8_t durationStep = 0;
+
+    bool operator==(const Note&) const = default;
 };
 
 struct SubDivision {
@@ -22,28 +24,38 @@ struct SubDivision {
     std::vector<Note> notes;  // may hold more notes than steps
     bool mute = false;
     bool solo = false;
+
+    bool operator==(const SubDivision&) const = default;
 };
 
 struct Circle {
     std::vector<SubDivision> subdivisions;
     bool mute = false;
     bool solo = false;
+
+    bool operator==(const Circle&) const = default;
 };
 
 struct Sequence {
     std::vector<Circle> circles;
     uint8_t noteMode = 0;
+
+    bool operator==(const Sequence&) const = default;
 };
 
 struct Pattern {
     std::vector<Sequence> sequences;  // index = track
     uint64_t id = 0;
+
+    bool operator==(const Pattern&) const = default;
 };
 
 struct Instrument {
     uint8_t type = 0;
     InstrumentPreset preset;  // empty names and no modules: no preset
     uint64_t id = 0;
+
+    bool operator==(const Instrument&) const = default;
 };
 
 struct Project {
@@ -55,6 +67,8 @@ struct Project {
     std::vector<Pattern> patterns;
     std::vector<Instrument> instruments;  // index = track
     std::vector<uint64_t> playbackOrder;
+
+    bool operator==(const Project&) const = default;
 };
 
 }  // namespace GUI::V3
