@@ -170,6 +170,7 @@ int RtAudioOutputBackend::audioCallback(void* outputBuffer, void* /*inputBuffer*
         std::fputs("Stream underflow detected!\n", stderr);
         std::fflush(stderr);
     }
+    self->callbacks.fetch_add(1, std::memory_order_relaxed);
     const size_t ch = self->channels;
     {
         std::lock_guard<std::mutex> lock(self->ringMutex);

@@ -4,6 +4,7 @@
 // destructor. Audio callback thread: audioCallback (consumer) only.
 #include <RtAudio.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -33,6 +34,9 @@ public:
     static int audioCallback(void* outputBuffer, void* inputBuffer, unsigned int nFrames,
                              double streamTime, RtAudioStreamStatus status, void* userData);
 
+    // Callbacks run since construction (any thread may read it).
+    uint64_t callbackCount() const { return callbacks.load(std::memory_order_relaxed); }
+
     static constexpr size_t minCapacityFrames = 8192;
     static constexpr unsigned int requestedBufferFrames = 512;
 
@@ -59,6 +63,7 @@ protected:
     std::chrono::milliseconds writeTimeout{2000};
     // Set while writes are being dropped, so a stall is reported once.
     bool stalled = false;
+    std::atomic<uint64_t> callbacks{0};
 };
 
 } // namespace Engine::Core
