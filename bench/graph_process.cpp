@@ -1,13 +1,31 @@
 // Graph processing per block, order rebuilding and template cloning.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "graph/TestModules.hpp"
 #include "engine/AudioGraph.hpp"
 
 using namespace GraphTest;
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+// Counts heap allocations so the benchmarks can report them per block.
+// (GCC flags malloc/free inside a replaced operator new/delete pair.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -18,7 +36,9 @@ std::unique_ptr<Engine::AudioGraph> chain(int n) {
     for (int i = 0; i < n; ++i) {
         const int ins = i == 0 ? 0 : 1;
         const int outs = i == n - 1 ? 0 : 1;
-        auto m = std::make_unique<TestModule>("m" + std::to_string(i), ins, outs);
+        std::string name = "m";
+        name += std::to_string(i);
+        auto m = std::make_unique<TestModule>(std::move(name), ins, outs);
         m->setId(i + 1);
         auto* raw = m.get();
         g->addModule(std::move(m));
@@ -31,10 +51,14 @@ std::unique_ptr<Engine::AudioGraph> chain(int n) {
 // Blocks of 512 frames through a chain; steady state reuses every block.
 void BM_GraphProcessBlock(benchmark::State& state) {
     auto g = chain(static_cast<int>(state.range(0)));
+    g->process(); // first block allocates the blocks that later ones reuse
+    const long before = allocations.load();
     for (auto _ : state) {
         g->process();
         benchmark::ClobberMemory();
     }
+    state.counters["allocs_per_block"] =
+        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * g->context.bufferSize);
 }
 BENCHMARK(BM_GraphProcessBlock)->Arg(6)->Arg(16)->Arg(64);
