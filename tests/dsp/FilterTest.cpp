@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "DspTestSupport.hpp"
+#include "engine/module/FilterModule.hpp"
+
+using namespace DspTest;
+using Engine::Module::FilterModule;
+using Engine::Module::FilterType;
+using nlohmann::json;
+
+namespace {
+
+constexpr std::size_t kLen = 512 * 86;
+
+double gainDb(FilterModule& f, double freq) {
+    const auto in = sine(freq, 44100, kLen);
+    const auto out = renderThrough(f, AudioContext{}, in);
+    return toDb(rms(out, kLen - 16384, kLen) / rms(in, kLen - 16384, kLen));
+}
+
+// Renders input through a fresh filter with the given setup and optional control curve per block.
+std::vector<double> filtered(FilterType type, double cutoff, const std::vector<double>& in,
+                             const std::vector<double>* cv = nullptr, double envamount = 2000.0) {
+    FilterModule f;
+    f.setFilterType(type);
+    f.cutoff->value = cutoff;
+    f.envamount->value = envamount;
+    auto sink = attachSink(f);
+    std::vector<double> all;
+    for (std::size_t pos = 0; pos + 512 <= in.size(); pos += 512) {
+        feedAudio(f, "in", std::vector<double>(in.begin() + pos, in.begin() + pos + 512));
+        if (cv) feedControl(f, "cutoffCV", *cv);
+        AudioContext ctx;
+        f.process(ctx);
+        auto b = takeAudio(*sink);
+        all.insert(all.end(), b.begin(), b.end());
+    }
+    return all;
+}
+
+std::vector<double> noise(std::size_t n) {
+    std::vector<double> v(n);
+    std::uint32_t s = 12345;
+    for (auto& x : v) {
+        s = s * 1664525u + 1013904223u;
+        x = static_cast<double>(s) / 2147483648.0 - 1.0;
+    }
+    return v;
+}
+
+} // namespace
+
+TEST(Filter, GainsAtQOneAndCutoff1000) {
+    struct Case {
+        FilterType type;
+        double freq, expectedDb;
+    };
+    const std::vector<Case> cases = {
+        {FilterType::LowPass, 1000, 0.0},   {FilterType::LowPass, 4000, -24.3},  {FilterType::LowPass, 100, 0.0},
+        {FilterType::HighPass, 1000, 0.0},  {FilterType::HighPass, 250, -23.9},  {FilterType::HighPass, 10000, 0.0},
+        {FilterType::BandPass, 1000, 0.0},  {FilterType::BandPass, 250, -11.8},  {FilterType::BandPass, 4000, -12.0},
+    };
+    for (const auto& c : cases) {
+        FilterModule f;
+        f.setFilterType(c.type);
+        EXPECT_NEAR(gainDb(f, c.freq), c.expectedDb, 0.15) << "type " << int(c.type) << " at " << c.freq << " Hz";
+    }
+}
+
+TEST(Filter, CutoffLimits) {
+    const auto in = noise(512 * 8);
+    struct Case {
+        double given, actsAs;
+    };
+    for (const Case c : {Case{5, 20}, Case{-300, 20}, Case{30000, 21950}}) {
+        EXPECT_EQ(filtered(FilterType::LowPass, c.given, in), filtered(FilterType::LowPass, c.actsAs, in))
+            << c.given;
+    }
+}
+
+TEST(Filter, ControlCurveSweepsTheCutoff) {
+    const auto in = noise(512 * 4);
+    const auto at2000 = filtered(FilterType::LowPass, 2000, in);
+    const std::vector<double> perSample(512, 0.5), single{0.5}, negative(512, -100.0), none;
+    EXPECT_EQ(filtered(FilterType::LowPass, 1000, in, &perSample), at2000);
+    EXPECT_EQ(filtered(FilterType::LowPass, 1000, in, &single), at2000); // first value for the whole block
+    EXPECT_EQ(filtered(FilterType::LowPass, 1000, in, &none), filtered(FilterType::LowPass, 1000, in));
+    EXPECT_EQ(filtered(FilterType::LowPass, 1000, in, &negative), filtered(FilterType::LowPass, 20, in));
+
+    // a curve of n values changes the cutoff from sample to sample
+    std::vector<double> ramp(512);
+    for (std::size_t i = 0; i < 512; ++i) ramp[i] = i < 256 ? 0.0 : 0.5;
+    const auto swept = filtered(FilterType::LowPass, 1000, in, &ramp);
+    const auto at1000 = filtered(FilterType::LowPass, 1000, in);
+    EXPECT_TRUE(std::equal(swept.begin(), swept.begin() + 256, at1000.begin()));
+    EXPECT_NE(swept[300], at1000[300]);
+}
+
+TEST(Filter, RingsOutWithoutInputAndSendsEveryBlock) {
+    FilterModule f;
+    f.resonance->value = 5.0;
+    auto sink = attachSink(f);
+    AudioContext ctx;
+    f.process(ctx); // nothing in, zero memory
+    auto silent = takeAudio(*sink);
+    ASSERT_EQ(silent.size(), 512u);
+    for (double v : silent) ASSERT_EQ(v, 0.0);
+
+    feedAudio(f, "in", sine(1000, 44100, 512));
+    f.process(ctx);
+    takeAudio(*sink);
+    f.process(ctx);
+    auto tail = takeAudio(*sink);
+    ASSERT_EQ(tail.size(), 512u);
+    EXPECT_GT(rms(tail, 0, 64), 0.1);
+    EXPECT_LT(rms(tail, 448, 512), rms(tail, 0, 64));
+
+    ctx.bufferSize = 0; // an empty block leaves the memory alone
+    const auto before = f.memory().y1;
+    f.process(ctx);
+    EXPECT_EQ(takeAudio(*sink).size(), 0u);
+    EXPECT_EQ(f.memory().y1, before);
+}
+
+TEST(Filter, NonPositiveResonanceStaysFinite) {
+    for (double q : {0.0, -1.0}) {
+        FilterModule f;
+        f.resonance->value = q;
+        auto out = renderThrough(f, AudioContext{}, noise(512 * 4));
+        for (double v : out) ASSERT_TRUE(std::isfinite(v)) << "resonance " << q;
+        EXPECT_EQ(f.resonance->value, q);
+        f.resonance->value = 1.0;
+        auto after = renderThrough(f, AudioContext{}, noise(512 * 2));
+        for (double v : after) ASSERT_TRUE(std::isfinite(v));
+        EXPECT_GT(rms(after, 0, after.size()), 0.01);
+    }
+}
+
+TEST(Filter, ShortInputBlockReadsAsSilence) {
+    FilterModule f;
+    auto sink = attachSink(f);
+    feedAudio(f, "in", {1.0, 0.5});
+    AudioContext ctx;
+    f.process(ctx);
+    auto out = takeAudio(*sink);
+    ASSERT_EQ(out.size(), 512u);
+
+    FilterModule g; // the same two samples followed by explicit zeros
+    auto sinkG = attachSink(g);
+    std::vector<double> padded(512, 0.0);
+    padded[0] = 1.0;
+    padded[1] = 0.5;
+    feedAudio(g, "in", padded);
+    g.process(ctx);
+    EXPECT_EQ(out, takeAudio(*sinkG));
+}
+
+TEST(Filter, CopyCarriesTheMemory) {
+    FilterModule f;
+    f.setFilterType(FilterType::BandPass);
+    const auto in = noise(1024);
+    renderThrough(f, AudioContext{}, std::vector<double>(in.begin(), in.begin() + 512));
+    auto copy = f.clone();
+    const std::vector<double> next(in.begin() + 512, in.end());
+    EXPECT_EQ(renderThrough(*copy, AudioContext{}, next), renderThrough(f, AudioContext{}, next));
+    f.cutoff->value = 3000;
+    EXPECT_EQ(dynamic_cast<FilterModule&>(*copy).cutoff->value, 1000.0);
+}
+
+TEST(Filter, ModuleUpdatedMessages) {
+    FilterModule f("lp_9");
+    f.setId(9);
+    f.setParentName("Keys");
+    auto msg = [](json parameter, json value) {
+        return json{{"instrument", "Keys"}, {"module_name", "lp"}, {"parameter", parameter}, {"value", value}};
+    };
+    struct Case {
+        json value;
+        FilterType expected;
+    };
+    const std::vector<Case> cases = {{"highpass", FilterType::HighPass}, {"notch", FilterType::HighPass},
+                                     {2, FilterType::BandPass},          {3, FilterType::BandPass},
+                                     {-1, FilterType::BandPass},         {1.0, FilterType::BandPass},
+                                     {"lowpass", FilterType::LowPass},   {json(nullptr), FilterType::LowPass}};
+    for (const auto& c : cases) {
+        f.handleModuleUpdated(msg("type", c.value));
+        EXPECT_EQ(f.getFilterType(), c.expected) << c.value.dump();
+    }
+    f.handleModuleUpdated(msg("cutoff", 2500));
+    f.handleModuleUpdated(msg("resonance", 0.7));
+    f.handleModuleUpdated(msg("envamount", -300.5));
+    EXPECT_THROW(f.handleModuleUpdated(msg("cutoff", "1200")), json::type_error);
+    EXPECT_THROW(f.handleModuleUpdated(msg("resonance", false)), json::type_error);
+    f.handleModuleUpdated(msg("drive", 3));
+    f.handleModuleUpdated(json{{"instrument", "Keys"}, {"module_name", "lp"}, {"parameter", "cutoff"}});
+    f.handleModuleUpdated(json{{"instrument", "Keys"}, {"module_name", "lp"}, {"value", 3}});
+    EXPECT_EQ(f.parameterReport(),
+              (json{{"filtertype", 0}, {"cutofffrequency", 2500.0}, {"resonance", 0.7}, {"envamount", -300.5}}));
+    EXPECT_FLOAT_EQ(f.getResonance(), 0.7f);
+}

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "DspTestSupport.hpp"
+#include "engine/module/OscillatorModule.hpp"
+
+using namespace DspTest;
+using Engine::Module::OscillatorModule;
+using Engine::Module::WaveformType;
+using nlohmann::json;
+
+namespace {
+
+AudioContext ctxAt(double freq, int n = 512) {
+    AudioContext c;
+    c.bufferSize = n;
+    c.frequency = freq;
+    return c;
+}
+
+struct WaveCase {
+    WaveformType wave;
+    std::vector<double> expected;
+};
+
+} // namespace
+
+TEST(Oscillator, QuarterIncrementSequences) {
+    const std::vector<WaveCase> cases = {
+        {WaveformType::Sine, {0.0, 1.0, 1.2246467991473532e-16, -1.0, 0.0, 1.0}},
+        {WaveformType::Square, {1.0, 1.0, -1.0, -1.0, 1.0, 1.0}},
+        {WaveformType::Triangle, {1.0, 0.0, -1.0, 0.0, 1.0, 0.0}},
+        {WaveformType::Sawtooth, {-1.0, -0.5, 0.0, 0.5, -1.0, -0.5}},
+    };
+    for (const auto& c : cases) {
+        OscillatorModule osc;
+        osc.setWaveform(c.wave);
+        auto out = renderSource(osc, ctxAt(11025.0, 6), 1);
+        ASSERT_EQ(out.size(), c.expected.size());
+        for (std::size_t i = 0; i < out.size(); ++i)
+            EXPECT_NEAR(out[i], c.expected[i], 1e-15) << "waveform " << int(c.wave) << " sample " << i;
+        OscillatorModule again;
+        renderSource(again, ctxAt(11025.0, 4), 1);
+        EXPECT_EQ(again.getPhase(), 0.0);
+    }
+}
+
+TEST(Oscillator, PitchMeasuredByZeroCrossings) {
+    struct Case {
+        double freq, pitch, expected;
+    };
+    for (const Case c : {Case{440, 0, 440}, Case{440, 12, 880}, Case{440, -12, 220}, Case{220, 7, 329.6276},
+                         Case{1000, -24, 250}}) {
+        OscillatorModule osc;
+        osc.pitch->value = c.pitch;
+        auto out = renderSource(osc, ctxAt(c.freq), 87);
+        EXPECT_NEAR(zeroCrossingFrequency(out, 0, out.size(), 44100), c.expected, 0.05)
+            << c.freq << " Hz + " << c.pitch;
+    }
+}
+
+TEST(Oscillator, WritesPitchedFrequencyIntoContextForLaterModules) {
+    OscillatorModule first, second;
+    first.pitch->value = 12;
+    second.pitch->value = 12;
+    auto s1 = attachSink(first), s2 = attachSink(second);
+    std::vector<double> a, b;
+    AudioContext ctx = ctxAt(440);
+    for (int blk = 0; blk < 87; ++blk) {
+        ctx.frequency = 440;
+        first.process(ctx);
+        EXPECT_DOUBLE_EQ(ctx.frequency, 880.0);
+        second.process(ctx);
+        EXPECT_DOUBLE_EQ(ctx.frequency, 1760.0);
+        auto x = takeAudio(*s1), y = takeAudio(*s2);
+        a.insert(a.end(), x.begin(), x.end());
+        b.insert(b.end(), y.begin(), y.end());
+    }
+    EXPECT_NEAR(zeroCrossingFrequency(a, 0, a.size(), 44100), 880.0, 0.05);
+    EXPECT_NEAR(zeroCrossingFrequency(b, 0, b.size(), 44100), 1760.0, 0.05);
+}
+
+TEST(Oscillator, ControlInputScalesFrequency) {
+    struct Case {
+        double cv, ratio;
+    };
+    OscillatorModule plain;
+    plain.setWaveform(WaveformType::Sawtooth);
+    const auto reference = renderSource(plain, ctxAt(440), 4);
+    for (const Case c : {Case{1.0, 1.0}, Case{0.0, 0.25}, Case{0.5, 0.5}, Case{1.5, 2.0}}) {
+        OscillatorModule osc;
+        osc.setWaveform(WaveformType::Sawtooth);
+        auto sink = attachSink(osc);
+        std::vector<double> out;
+        for (int blk = 0; blk < 87; ++blk) {
+            feedControl(osc, "freqcv", std::vector<double>(512, c.cv));
+            AudioContext ctx = ctxAt(440);
+            osc.process(ctx);
+            auto b = takeAudio(*sink);
+            out.insert(out.end(), b.begin(), b.end());
+        }
+        if (c.cv == 1.0) {
+            // all 1.0 is bit-identical to no control input
+            EXPECT_EQ(std::vector<double>(out.begin(), out.begin() + 2048), reference);
+        }
+        // count wraps of the sawtooth
+        int wraps = 0;
+        for (std::size_t i = 1; i < out.size(); ++i) wraps += out[i] < out[i - 1];
+        EXPECT_NEAR(wraps * 44100.0 / out.size(), 440.0 * c.ratio, 2.0) << "cv " << c.cv;
+    }
+}
+
+TEST(Oscillator, ShortControlCurveReadsZerosPastItsEnd) {
+    OscillatorModule osc;
+    feedControl(osc, "freqcv", {1.0, 1.0});
+    AudioContext ctx = ctxAt(441, 100);
+    osc.process(ctx);
+    // two samples at 441 Hz, then 98 at a quarter of it
+    const double expected = 2 * 441.0 / 44100 + 98 * (441.0 / 4) / 44100;
+    EXPECT_NEAR(osc.getPhase(), expected, 1e-12);
+}
+
+TEST(Oscillator, PhaseStaysBoundedAtAndAboveTheSampleRate) {
+    for (double f : {44100.0, 66150.0, 300000.0, -500.0}) {
+        for (auto wave : {WaveformType::Sawtooth, WaveformType::Triangle}) {
+            OscillatorModule osc;
+            osc.setWaveform(wave);
+            auto out = renderSource(osc, ctxAt(f), 4);
+            for (double v : out) ASSERT_TRUE(v >= -1.0 && v <= 1.0) << f << " Hz gives " << v;
+            EXPECT_GE(osc.getPhase(), 0.0);
+            EXPECT_LT(osc.getPhase(), 1.0);
+        }
+    }
+}
+
+TEST(Oscillator, NoiseAndOutOfRangeWaveforms) {
+    OscillatorModule noise;
+    noise.setWaveform(WaveformType::Noise);
+    auto n = renderSource(noise, ctxAt(440), 2);
+    double lo = 1, hi = -1;
+    for (double v : n) lo = std::min(lo, v), hi = std::max(hi, v);
+    EXPECT_GE(lo, -1.0);
+    EXPECT_LE(hi, 1.0);
+    EXPECT_LT(lo, -0.9);
+    EXPECT_GT(hi, 0.9);
+
+    OscillatorModule silent;
+    silent.setWaveform(static_cast<WaveformType>(7));
+    for (double v : renderSource(silent, ctxAt(440), 1)) ASSERT_EQ(v, 0.0);
+}
+
+TEST(Oscillator, EmptyBlockStillUpdatesContextAndConsumesControl) {
+    OscillatorModule osc;
+    osc.pitch->value = 12;
+    auto sink = attachSink(osc);
+    feedControl(osc, "freqcv", {1.0});
+    AudioContext ctx = ctxAt(440, 0);
+    osc.process(ctx);
+    EXPECT_DOUBLE_EQ(ctx.frequency, 880.0);
+    EXPECT_TRUE(osc.getInputPortByName("freqcv")->empty());
+    auto sig = std::dynamic_pointer_cast<AudioSignal>(sink->get());
+    ASSERT_TRUE(sig);
+    EXPECT_EQ(sig->getBufferSize(), 0u);
+}
+
+TEST(Oscillator, ModuleUpdatedMessages) {
+    OscillatorModule osc("osc_3");
+    osc.setId(3);
+    osc.setParentName("Pluck");
+    auto msg = [](json parameter, json value) {
+        return json{{"instrument", "Pluck"}, {"module_name", "osc"}, {"parameter", parameter}, {"value", value}};
+    };
+    struct Case {
+        json value;
+        WaveformType expected;
+    };
+    const std::vector<Case> waveCases = {
+        {"noise", WaveformType::Noise}, {4, WaveformType::Noise},     {"Sine", WaveformType::Noise},
+        {2, WaveformType::Triangle},    {2.0, WaveformType::Triangle}, {"square", WaveformType::Square},
+        {-1, WaveformType::Square},     {true, WaveformType::Square},
+    };
+    for (const auto& c : waveCases) {
+        osc.handleModuleUpdated(msg("waveform", c.value));
+        EXPECT_EQ(osc.getWaveform(), c.expected) << c.value.dump();
+    }
+
+    osc.handleModuleUpdated(msg("pitch", -12));
+    EXPECT_EQ(osc.pitch->value, -12.0);
+    EXPECT_THROW(osc.handleModuleUpdated(msg("pitch", "7")), json::type_error);
+    EXPECT_THROW(osc.handleModuleUpdated(msg("pitch", true)), json::type_error);
+    EXPECT_THROW(osc.handleModuleUpdated(msg(5, 1)), json::type_error);
+    EXPECT_EQ(osc.pitch->value, -12.0);
+
+    // missing keys, other addressing, other parameter: nothing happens
+    osc.handleModuleUpdated(json{{"instrument", "Pluck"}, {"module_name", "osc"}, {"parameter", "pitch"}});
+    osc.handleModuleUpdated(json{{"instrument", "Pluck"}, {"module_name", "osc"}, {"value", 3}});
+    osc.handleModuleUpdated(json{{"instrument", "Other"}, {"module_name", "osc"}, {"parameter", "pitch"}, {"value", 3}});
+    osc.handleModuleUpdated(json{{"module_name", "osc"}, {"parameter", "pitch"}, {"value", 3}});
+    osc.handleModuleUpdated(msg("detune", 3));
+    osc.handleModuleUpdated(json::array({1, 2}));
+    EXPECT_EQ(osc.pitch->value, -12.0);
+    EXPECT_EQ(osc.getWaveform(), WaveformType::Square);
+}
+
+TEST(Oscillator, CloneStartsAtPhaseZeroWithOwnParameters) {
+    OscillatorModule osc("osc_4");
+    osc.setId(4);
+    osc.setType("oscillator");
+    osc.setParentName("Pluck");
+    osc.setWaveform(WaveformType::Sawtooth);
+    osc.pitch->value = 5;
+    renderSource(osc, ctxAt(1000, 13), 1);
+    ASSERT_NE(osc.getPhase(), 0.0);
+
+    auto copy = osc.clone();
+    auto* c = dynamic_cast<OscillatorModule*>(copy.get());
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->getPhase(), 0.0);
+    EXPECT_EQ(c->getName(), "osc_4");
+    EXPECT_EQ(c->getType(), "");
+    EXPECT_EQ(c->getId(), -1);
+    EXPECT_EQ(c->getParentName(), "");
+    EXPECT_EQ(c->getWaveform(), WaveformType::Sawtooth);
+    osc.pitch->value = 0;
+    EXPECT_EQ(c->pitch->value, 5.0);
+    EXPECT_NE(c->getOutputPortByName("out"), osc.getOutputPortByName("out"));
+    EXPECT_EQ(c->getParameterByName("pitch"), c->pitch);
+}
