@@ -71,6 +71,7 @@ TEST(PresetReader, RejectsFilesThatBreakTheFormat) {
         // Placement that does not fit an int is refused, not converted.
         R"({"params": {"m": {"k": {"type": "knob", "x": 1e20}}}})",
         R"({"params": {"m": {"k": {"type": "knob", "y": -3e9}}}})",
+        R"({"params": {"m": {"k": {"type": "select", "x": 4294967297}}}})",
     };
     for (const char* text : rejected) {
         const Parsed r = parse(dir, text);
@@ -97,7 +98,7 @@ TEST(PresetReader, AcceptsLooseShapes) {
     EXPECT_EQ(r.preset.modules[0].name, "c");
     EXPECT_TRUE(r.preset.modules[0].parameters.empty());
 
-    // Placement: a fraction is truncated, a boolean gives 1, a large integer keeps its low bits.
+    // Placement: a fraction is truncated, a boolean gives 1.
     r = parse(dir, R"({"params": {"m": {"k": {"type": "knob", "x": 12.9, "y": true}}}})");
     ASSERT_TRUE(r.ok);
     const auto* knob = std::get_if<PresetKnobParameter>(&onlyParameter(r.preset));

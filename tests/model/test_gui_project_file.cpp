@@ -221,6 +221,8 @@ TEST_F(ProjectFile, LoadFailuresLeaveTheStore) {
         {projectWith("", R"("active": true, "value": 256.0, "velocity": 100, "durationStep": 1)"), "does not fit"},
         {projectWith("", R"("active": true, "velocity": 100, "durationStep": 1)"), "type must be number, but is null"},
         {projectWith("", R"("active": true, "value": 60, "velocity": 100, "durationStep": 1)", R"("subdivision": 3e9)"), "does not fit"},
+        {projectWith("", R"("active": true, "value": 60, "velocity": 100, "durationStep": 1)", R"("subdivision": -2147483649)"), "does not fit"},
+        {projectWith("", R"("active": true, "value": 60, "velocity": 100, "durationStep": 1)", R"("subdivision": 4)", R"("noteMode": 4294967298)"), "does not fit"},
         {projectWith("", R"("active": true, "value": 60, "velocity": 100, "durationStep": 1)", R"("subdivision": 4)", R"("noteMode": 1e12)"), "does not fit"},
         {"[1, 2]", "type must be object, but is array"},
         {R"({"bpm": 120 // tempo

@@ -31,13 +31,21 @@ std::string stringMember(const json& object, const char* key, const std::string&
     return it->get<std::string>();
 }
 
-// "x"/"y": a number truncated to int, a boolean 0 or 1, 0 when absent.
+// "x"/"y": a number truncated to int (refused outside its range), a boolean 0 or 1,
+// 0 when absent.
 int32_t placementMember(const json& object, const char* key) {
     const auto it = object.find(key);
     if (it == object.end()) return 0;
     if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
-    if (it->is_number_integer()) return static_cast<int32_t>(it->get<int64_t>());
-    if (it->is_number_unsigned()) return static_cast<int32_t>(it->get<uint64_t>());
+    if (it->is_number_unsigned()) {
+        if (it->get<uint64_t>() > static_cast<uint64_t>(INT32_MAX)) throw Rejected{};
+        return static_cast<int32_t>(it->get<uint64_t>());
+    }
+    if (it->is_number_integer()) {
+        const int64_t v = it->get<int64_t>();
+        if (v < INT32_MIN || v > INT32_MAX) throw Rejected{};
+        return static_cast<int32_t>(v);
+    }
     if (it->is_number_float()) {
         const double v = std::trunc(it->get<double>());
         if (!(v >= INT32_MIN && v <= INT32_MAX)) throw Rejected{};

@@ -84,11 +84,18 @@ uint64_t readUnsigned64(const json& j) {
     typeError(j, "number");
 }
 
-// Number or boolean to a 32-bit integer; integers keep their low 32 bits.
+// Number or boolean to a 32-bit integer; a value outside its range is refused.
 int32_t readInt32(const json& j) {
     if (j.is_boolean()) return j.get<bool>() ? 1 : 0;
-    if (j.is_number_unsigned()) return static_cast<int32_t>(j.get<uint64_t>());
-    if (j.is_number_integer()) return static_cast<int32_t>(j.get<int64_t>());
+    if (j.is_number_unsigned()) {
+        if (j.get<uint64_t>() > static_cast<uint64_t>(INT32_MAX)) rangeError(j, "a 32-bit field");
+        return static_cast<int32_t>(j.get<uint64_t>());
+    }
+    if (j.is_number_integer()) {
+        const int64_t v = j.get<int64_t>();
+        if (v < INT32_MIN || v > INT32_MAX) rangeError(j, "a 32-bit field");
+        return static_cast<int32_t>(v);
+    }
     if (j.is_number_float())
         return static_cast<int32_t>(truncatedFraction(j, INT32_MIN, INT32_MAX, "a 32-bit field"));
     typeError(j, "number");
