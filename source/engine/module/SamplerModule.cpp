@@ -103,14 +103,15 @@ std::shared_ptr<Signal::AudioSignal> SamplerModule::mixVoices(const Core::AudioC
     for (auto& v : voices) {
         if (!v.active)
             continue;
-        for (size_t j = 0; j < n; ++j) {
-            if (v.position >= v.data.size()) {
-                v.active = false;
-                break;
-            }
-            out[j] += v.data[v.position] * v.gain;
-            ++v.position;
-        }
+        // A sample ending exactly with the block is found finished next block.
+        const size_t left = v.position < v.data.size() ? v.data.size() - v.position : 0;
+        const size_t m = std::min(n, left);
+        const double* src = v.data.data() + v.position;
+        for (size_t j = 0; j < m; ++j)
+            out[j] += src[j] * v.gain;
+        v.position += m;
+        if (m < n)
+            v.active = false;
     }
     double peak = 0.0;
     for (double s : out)
