@@ -254,4 +254,10 @@ TEST(SharedMemory, ConnectAndDisconnect) {
     EXPECT_TRUE(later.disconnect());
     EXPECT_FALSE(later.isConnected());
     EXPECT_TRUE(ipctest::segmentExists(name));
+
+    // A running reader is stopped before its mapping goes away.
+    creator.startReaderThread();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(creator.disconnect());
+    EXPECT_FALSE(creator.isConnected());
 }

@@ -161,7 +161,9 @@ void SharedMemory::open() {
     mailbox = static_cast<SharedMailbox*>(region->get_address());
 }
 
+// Both stop the reader thread first: it must not touch a mapping that goes.
 bool SharedMemory::connect(const std::string& name) {
+    stopReaderThread();
     segmentName = name;
     try {
         region.reset();
@@ -176,6 +178,7 @@ bool SharedMemory::connect(const std::string& name) {
 }
 
 bool SharedMemory::disconnect() {
+    stopReaderThread();
     region.reset();
     segment.reset();
     mailbox = nullptr;

@@ -71,6 +71,7 @@ public:
     bool receive(std::vector<uint8_t>& data) override;
     bool receive(std::string& text) override;
 
+    // connect and disconnect stop a running reader thread.
     void startReaderThread();
     void stopReaderThread();
 
