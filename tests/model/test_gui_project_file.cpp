@@ -388,6 +388,8 @@ TEST_F(ProjectFile, SaveFailuresKeepTheOldFile) {
     store.saveProjectToFile("missing/project_save.json");
     err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Impossible d'ouvrir le fichier pour écriture: missing/project_save.json"), std::string::npos);
+    EXPECT_NE(err.find("Erreur lors de la sauvegarde du projet: open missing/project_save.json.tmp"), std::string::npos)
+        << err;
     EXPECT_FALSE(fs::exists("missing"));
 
     // Once the save succeeds, the file holds the project.

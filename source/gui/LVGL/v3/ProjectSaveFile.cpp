@@ -572,8 +572,10 @@ void ProjectData::saveProjectToFile(const std::string& path) const {
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
+        const std::string reason = errnoText("open " + temporary);
         log_print(LogLevel::ERROR, __FILE__, __LINE__, "Impossible d'ouvrir le fichier pour écriture: %s",
                   path.c_str());
+        log_print(LogLevel::ERROR, __FILE__, __LINE__, "Erreur lors de la sauvegarde du projet: %s", reason.c_str());
         return;
     }
     struct stat old {};
