@@ -33,11 +33,17 @@ public:
     std::vector<json> sent;
 };
 
-// Parameters first, so the module base is not at the start of the object.
-class ListeningModule : public Engine::Module::Parameters, public BaseModule {
+// A polymorphic base ahead of the module base, so the module base does not
+// sit at the start of the object.
+struct Mixin {
+    virtual ~Mixin() = default;
+    long tag = 0;
+};
+
+class ListeningModule : public Mixin, public Engine::Module::Parameters, public BaseModule {
 public:
     explicit ListeningModule(std::string n) : BaseModule(std::move(n)) { level = addParam<double>("level", 1.0); }
-    ListeningModule(const ListeningModule& o) : Parameters(), BaseModule(o) {
+    ListeningModule(const ListeningModule& o) : Mixin(), Parameters(), BaseModule(o) {
         level = addParam<double>("level", o.level->value);
     }
     std::unique_ptr<IModule> clone() const override { return std::make_unique<ListeningModule>(*this); }
@@ -125,6 +131,7 @@ TEST_F(Messaging, ModuleUpdatedChangesOnlyTheAddressedModule) {
 
 TEST_F(Messaging, HandlersGoWithTheModuleAndNotWithItsCopies) {
     auto m = make("amp");
+    ASSERT_NE(static_cast<void*>(m.get()), static_cast<void*>(static_cast<BaseModule*>(m.get())));
     ASSERT_EQ(dispatcher.handlers.at(Event::ModuleUpdated).size(), 1u);
     ASSERT_EQ(dispatcher.handlers.at("get_module_info").size(), 1u);
 
