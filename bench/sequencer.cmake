@@ -1,0 +1,3 @@
+zv_add_bench(bench_sequencer
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/sequencer_polyrhythmic.cpp
+  LIBS zv_engine)
