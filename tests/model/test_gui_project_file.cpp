@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -391,6 +392,17 @@ TEST_F(ProjectFile, SaveFailuresKeepTheOldFile) {
     EXPECT_NE(err.find("Erreur lors de la sauvegarde du projet: open missing/project_save.json.tmp"), std::string::npos)
         << err;
     EXPECT_FALSE(fs::exists("missing"));
+
+    // A file the user may not write is not replaced (root may write anything).
+    if (::geteuid() != 0) {
+        fs::permissions("project_save.json", fs::perms::owner_read);
+        ::testing::internal::CaptureStderr();
+        store.saveProjectToFile("project_save.json");
+        err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("Impossible d'ouvrir le fichier pour écriture: project_save.json"), std::string::npos);
+        EXPECT_EQ(readFile("project_save.json"), "old contents");
+        fs::permissions("project_save.json", fs::perms::owner_read | fs::perms::owner_write);
+    }
 
     // Once the save succeeds, the file holds the project.
     store.saveProjectToFile("project_save.json");

@@ -562,6 +562,15 @@ void ProjectData::saveProjectToFile(const std::string& path) const {
         }
     }
 
+    // A file the user may not write stays as it is, as it would with a plain open.
+    if (pathExists(target) && ::access(target.c_str(), W_OK) != 0) {
+        const std::string reason = errnoText("access " + target);
+        log_print(LogLevel::ERROR, __FILE__, __LINE__, "Impossible d'ouvrir le fichier pour écriture: %s",
+                  path.c_str());
+        log_print(LogLevel::ERROR, __FILE__, __LINE__, "Erreur lors de la sauvegarde du projet: %s", reason.c_str());
+        return;
+    }
+
     // A temporary file in the same directory, renamed over the target once
     // fully written and flushed.
     std::string temporary;
