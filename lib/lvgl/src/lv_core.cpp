@@ -38,6 +38,12 @@ void lv_init(void)
 
 void lv_deinit(void)
 {
+    // displays first, so their delete callbacks still see the input devices
+    lvgl::displays_delete_all();
+    lvgl::indevs_delete_all();
+    lvgl::groups_delete_all();
+    lvgl::timers_delete_all();
+    lvgl::fonts_release();
     g_initialized = false;
 }
 

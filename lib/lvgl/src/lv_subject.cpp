@@ -12,6 +12,7 @@ struct lv_observer_t {
     lv_observer_t * prev = nullptr;
     lv_observer_t * next = nullptr;
     uint64_t serial = 0;
+    lv_obj_t * target = nullptr; // removed automatically when this object is deleted
 };
 
 namespace {
@@ -48,6 +49,14 @@ void unlink(lv_observer_t * o)
     for(Frame * f = g_frames; f; f = f->outer) {
         if(f->next == o) f->next = o->next;
         if(f->watch == o) f->watch = nullptr;
+    }
+    if(o->target) {
+        auto & v = o->target->bound_observers;
+        for(size_t i = 0; i < v.size(); ++i)
+            if(v[i] == o) {
+                v.erase(v.begin() + static_cast<long>(i));
+                break;
+            }
     }
     lv_subject_t * s = o->subject;
     if(o->prev) o->prev->next = o->next;
@@ -169,8 +178,16 @@ void lv_subject_deinit(lv_subject_t * subject)
 
 lv_observer_t * lv_subject_add_observer(lv_subject_t * subject, lv_observer_cb_t observer_cb, void * user_data)
 {
+    return lv_subject_add_observer_obj(subject, observer_cb, nullptr, user_data);
+}
+
+lv_observer_t * lv_subject_add_observer_obj(lv_subject_t * subject, lv_observer_cb_t observer_cb, lv_obj_t * obj,
+                                            void * user_data)
+{
     if(!subject) return nullptr;
     lv_observer_t * o = lvgl::make<lv_observer_t>();
+    o->target = obj;
+    if(obj) obj->bound_observers.push_back(o);
     o->subject = subject;
     o->cb = observer_cb;
     o->user_data = user_data;
@@ -200,9 +217,28 @@ void * lv_observer_get_user_data(const lv_observer_t * observer)
     return observer ? observer->user_data : nullptr;
 }
 
+lv_obj_t * lv_observer_get_target_obj(const lv_observer_t * observer)
+{
+    return observer ? observer->target : nullptr;
+}
+
+void * lv_observer_get_target(const lv_observer_t * observer)
+{
+    return observer ? observer->target : nullptr;
+}
+
 lv_subject_t * lv_observer_get_subject(const lv_observer_t * observer)
 {
     return observer ? observer->subject : nullptr;
 }
 
 } // extern "C"
+
+namespace lvgl {
+
+void observers_obj_deleted(lv_obj_t * obj)
+{
+    while(!obj->bound_observers.empty()) unlink(obj->bound_observers.back());
+}
+
+} // namespace lvgl
