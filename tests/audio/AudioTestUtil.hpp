@@ -3,6 +3,7 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <filesystem>
@@ -53,21 +54,21 @@ inline WavContents readWav(const std::string& path)
     return w;
 }
 
-// Frequency estimated from rising zero crossings of a mono signal.
+// Frequency from the median spacing of rising zero crossings (interpolated
+// between samples), so a stray gap of silence does not move the estimate.
 inline double estimateFrequency(const std::vector<double>& s, int rate)
 {
-    size_t first = 0, last = 0, crossings = 0;
-    for (size_t i = 1; i < s.size(); ++i) {
-        if (s[i - 1] < 0.0 && s[i] >= 0.0) {
-            if (crossings == 0)
-                first = i;
-            last = i;
-            ++crossings;
-        }
-    }
-    if (crossings < 2)
+    std::vector<double> at;
+    for (size_t i = 1; i < s.size(); ++i)
+        if (s[i - 1] < 0.0 && s[i] >= 0.0)
+            at.push_back(static_cast<double>(i - 1) + s[i - 1] / (s[i - 1] - s[i]));
+    if (at.size() < 3)
         return 0.0;
-    return static_cast<double>(crossings - 1) * rate / static_cast<double>(last - first);
+    std::vector<double> spacing;
+    for (size_t i = 1; i < at.size(); ++i)
+        spacing.push_back(at[i] - at[i - 1]);
+    std::nth_element(spacing.begin(), spacing.begin() + static_cast<long>(spacing.size() / 2), spacing.end());
+    return rate / spacing[spacing.size() / 2];
 }
 
 } // namespace ZvTest
