@@ -45,6 +45,9 @@ void RtAudioOutputBackend::resetRing(size_t deviceFrames)
 
 bool RtAudioOutputBackend::open()
 {
+    // Already running: resetting the ring now would race the callback.
+    if (isOpen)
+        return true;
     if (rtAudio.getDeviceCount() == 0) {
         setError("open", -1);
         return false;
