@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <exception>
 
+#include <unistd.h>
+
 #include "common/Logger.hpp"
 
 // RtAudio 6 reports errors by return value; 5 throws RtAudioError.
@@ -168,10 +170,11 @@ int RtAudioOutputBackend::audioCallback(void* outputBuffer, void* /*inputBuffer*
 {
     auto* self = static_cast<RtAudioOutputBackend*>(userData);
     auto* out = static_cast<float*>(outputBuffer);
-    // Reported before taking the lock, so the writer is never held up by the print.
+    // Reported before taking the ring's lock, straight to the descriptor:
+    // no stdio lock is taken on this thread.
     if (status != 0) {
-        std::fputs("Stream underflow detected!\n", stderr);
-        std::fflush(stderr);
+        static constexpr char msg[] = "Stream underflow detected!\n";
+        [[maybe_unused]] ssize_t r = ::write(STDERR_FILENO, msg, sizeof msg - 1);
     }
     self->callbacks.fetch_add(1, std::memory_order_relaxed);
     const size_t ch = self->channels;
