@@ -124,6 +124,8 @@ TEST(InstrumentParser, ErrorTexts) {
         {"text after the value", std::string(kMinimal) + " x", "[json.exception.parse_error.101]*"},
         {"comment", "// c\n" + std::string(kMinimal), "[json.exception.parse_error.101]*"},
         {"root is an array", "[]", "[json.exception.type_error.304] cannot use at() with array"},
+        {"deeply nested", std::string(200000, '[') + std::string(200000, ']'),
+         "[json.exception.type_error.304] cannot use at() with array"},
         {"no name", R"({"modules": [], "connections": []})", "[json.exception.out_of_range.403] key 'name' not found"},
         {"no modules", R"({"name": "n", "connections": []})",
          "[json.exception.out_of_range.403] key 'modules' not found"},

@@ -37,10 +37,7 @@ Instrument::Instrument(const Instrument& other)
     eventInput = getInputPortByName(kEventInput);
     audioOutput = getOutputPortByName(kAudioOutput);
     audioInput = other.audioInput ? getInputPortByName(other.audioInput->getName()) : nullptr;
-    voiceOutputs.resize(voiceManager.getMaxVoices());
-    deferredNoteOffs.reserve(64);
-    playing.reserve(voiceManager.getMaxVoices());
-    blocks.reserve(voiceManager.getMaxVoices());
+    reserveScratch();
 }
 
 Instrument::~Instrument() {
@@ -53,6 +50,10 @@ void Instrument::createPorts() {
     inputPorts.push_back(std::make_shared<Port::InputPort>(kAudioInput, Signal::SignalType::Audio));
     audioOutput = std::make_shared<Port::OutputPort>(kAudioOutput, Signal::SignalType::Audio);
     outputPorts.push_back(audioOutput);
+    reserveScratch();
+}
+
+void Instrument::reserveScratch() {
     voiceOutputs.resize(voiceManager.getMaxVoices());
     deferredNoteOffs.reserve(64);
     playing.reserve(voiceManager.getMaxVoices());
@@ -80,13 +81,11 @@ Instrument::VoiceOutput Instrument::findOutput(AudioGraph& voiceGraph) {
     return {};
 }
 
-Instrument::VoiceOutput& Instrument::outputOf(const Core::Voice* voice) {
+Instrument::VoiceOutput* Instrument::outputOf(const Core::Voice* voice) {
     const auto& pool = voiceManager.getVoices();
     for (std::size_t i = 0; i < pool.size(); ++i)
-        if (pool[i].get() == voice) return voiceOutputs[i];
-    static VoiceOutput none;
-    none = {};
-    return none;
+        if (pool[i].get() == voice) return &voiceOutputs[i];
+    return nullptr;
 }
 
 void Instrument::startNote(int note, float velocity) {
@@ -95,7 +94,7 @@ void Instrument::startNote(int note, float velocity) {
     auto voiceGraph = graph.clone();
     auto voice = voiceManager.noteOn(note, velocity, std::move(*voiceGraph));
     if (!voice) return;
-    outputOf(voice.get()) = findOutput(voice->graph);
+    if (VoiceOutput* out = outputOf(voice.get())) *out = findOutput(voice->graph);
     if (note >= 0 && note < static_cast<int>(startedThisBlock.size())) startedThisBlock[note] = true;
 }
 
@@ -141,13 +140,14 @@ void Instrument::process(Core::AudioContext& context) {
         context.gate = voice->isActive();
         voice->graph.context = context;
 
-        VoiceOutput& out = outputOf(voice.get());
-        const std::uint64_t sentBefore = out.module ? out.module->blocksSent() : 0;
+        const VoiceOutput* out = outputOf(voice.get());
+        InstrumentAudioOutModule* outModule = out ? out->module : nullptr;
+        const std::uint64_t sentBefore = outModule ? outModule->blocksSent() : 0;
         voice->graph.process();
 
         std::shared_ptr<Signal::AudioSignal> block;
         // Only a block sent during this pass counts; an old one is silence.
-        if (out.module && out.module->blocksSent() != sentBefore) block = out.port->getLastAudioSignal();
+        if (outModule && outModule->blocksSent() != sentBefore) block = out->port->getLastAudioSignal();
         if (!block) {
             voice->updateReleaseTail(0.0, context.bufferSize, context.sampleRate);
             continue;

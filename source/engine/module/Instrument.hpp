@@ -52,9 +52,10 @@ private:
     };
 
     void createPorts();
+    void reserveScratch();
     void handleEvents();
     void startNote(int note, float velocity);
-    VoiceOutput& outputOf(const Core::Voice* voice);
+    VoiceOutput* outputOf(const Core::Voice* voice);
     static VoiceOutput findOutput(AudioGraph& voiceGraph);
 
     Core::VoiceManager voiceManager{kVoiceCount};
