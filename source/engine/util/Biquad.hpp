@@ -77,9 +77,16 @@ public:
       for (std::size_t i = 0; i < n; ++i) out[i] = step(c, i < inCount ? in[i] : 0.0);
       return;
     }
+    // a held curve value gives the same coefficients: design only when the cutoff moves
+    double lastFc = 0.0;
+    Coefs c{};
     for (std::size_t i = 0; i < n; ++i) {
       const double v = cvCount == n ? cv[i] : cv[0];
-      const Coefs c = design(type, limitCutoff(envAmount * v + cutoff, sampleRate), sr, twoQ);
+      const double fc = limitCutoff(envAmount * v + cutoff, sampleRate);
+      if (i == 0 || !(fc == lastFc)) {
+        c = design(type, fc, sr, twoQ);
+        lastFc = fc;
+      }
       out[i] = step(c, i < inCount ? in[i] : 0.0);
     }
   }

@@ -18,11 +18,16 @@ public:
               std::size_t cvCount) {
     const double baseInc = f / sr;
     double p = phase;
+    double inc = baseInc;
+    double lastCv = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-      double inc = baseInc;
       if (cv) {
+        // one power per new control value; a held value keeps its increment
         const double c = i < cvCount ? cv[i] : 0.0;
-        inc = std::pow(2.0, (c - 1.0) * 24.0 / 12.0) * f / sr;
+        if (i == 0 || !(c == lastCv)) {
+          inc = std::pow(2.0, (c - 1.0) * 24.0 / 12.0) * f / sr;
+          lastCv = c;
+        }
       }
       out[i] = sample(waveform, p);
       p += inc;
