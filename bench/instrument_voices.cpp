@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -48,13 +49,16 @@ void playSixteen(benchmark::State& state, fs::path file) {
         state.SkipWithError("not all sixteen voices are sounding");
         return;
     }
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         inst.process(ctx);
         benchmark::DoNotOptimize(inst.getOutputPortByName("Instrument Audio Output")->getLastSignal().get());
     }
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
     const double blockSeconds = static_cast<double>(ctx.bufferSize) / ctx.sampleRate;
-    state.counters["rt_factor"] = benchmark::Counter(blockSeconds * static_cast<double>(state.iterations()),
-                                                     benchmark::Counter::kIsRate);
+    // Audio time rendered per second of wall time.
+    if (spent.count() > 0.0)
+        state.counters["rt_factor"] = blockSeconds * static_cast<double>(state.iterations()) / spent.count();
     state.counters["voices"] = static_cast<double>(inst.getVoiceManager().getActiveVoices().size());
 }
 
