@@ -527,7 +527,12 @@ bool pathExists(const fs::path& path) {
 // itself stays in place until the new one is renamed over it.
 std::optional<std::string> keepBackup(const std::string& target, std::string& error) {
     for (int i = 0; i < 1000; ++i) {
-        const std::string bak = target + ".bak" + (i ? "." + std::to_string(i) : "");
+        std::string bak = target;
+        bak += ".bak";
+        if (i > 0) {
+            bak += '.';
+            bak += std::to_string(i);
+        }
         if (::link(target.c_str(), bak.c_str()) == 0) return bak;
         if (errno == EEXIST) continue;
         // No hard links on this file system: copy the bytes instead.
