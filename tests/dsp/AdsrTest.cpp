@@ -153,9 +153,9 @@ TEST(ADSR, ModuleUpdatedSetsMembersInKeyOrder) {
 
     adsr.handleModuleUpdated(msg({{"attack", 0.2}, {"other", 9}}));
     EXPECT_EQ(adsr.attack->value, 0.2);
-    // attack applied, decay raises, release/sustain after it in key order stay
+    // a bad member raises and the message changes nothing, not even the members before it
     EXPECT_THROW(adsr.handleModuleUpdated(msg({{"attack", 1}, {"decay", "x"}, {"sustain", 0.3}})), json::type_error);
-    EXPECT_EQ(adsr.attack->value, 1.0);
+    EXPECT_EQ(adsr.attack->value, 0.2);
     EXPECT_EQ(adsr.decay->value, 0.1);
     EXPECT_EQ(adsr.sustain->value, 0.5);
 
@@ -163,7 +163,8 @@ TEST(ADSR, ModuleUpdatedSetsMembersInKeyOrder) {
     adsr.handleModuleUpdated(msg(json::array({0.3, 0.3})));
     adsr.handleModuleUpdated(json{{"instrument", "Lead"}, {"module_name", "amp"}});
     EXPECT_EQ(adsr.sustain->value, 0.5);
-    EXPECT_EQ(adsr.parameterReport(), (json{{"attack", 1.0}, {"decay", 0.1}, {"sustain", 0.5}, {"release", 0.5}}));
+    adsr.handleModuleUpdated(msg({{"attack", 1}, {"release", 2u}}));
+    EXPECT_EQ(adsr.parameterReport(), (json{{"attack", 1.0}, {"decay", 0.1}, {"sustain", 0.5}, {"release", 2.0}}));
 }
 
 TEST(ADSR, CloneKeepsStageAndLevel) {

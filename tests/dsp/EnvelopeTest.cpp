@@ -146,8 +146,9 @@ TEST(Envelope, ModuleUpdatedMessages) {
     env.handleModuleUpdated(msg({{"attack", 0.7}}, 3)); // other track
     EXPECT_EQ(env.attack->value, 0.2);
     EXPECT_THROW(env.handleModuleUpdated(msg({{"attack", 1}, {"decay", "s"}, {"sustain", 0.3}})), json::type_error);
-    EXPECT_EQ(env.attack->value, 1.0);
+    EXPECT_EQ(env.attack->value, 0.2);
     EXPECT_EQ(env.sustain->value, 0.0);
+    env.handleModuleUpdated(msg({{"attack", 1}}));
     env.handleModuleUpdated(msg(0.5));
     env.handleModuleUpdated(msg(json::array({1, 2})));
     env.handleModuleUpdated(json{{"instrument", "Bass"}, {"module_name", "fenv"}});

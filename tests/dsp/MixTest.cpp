@@ -94,10 +94,10 @@ TEST(Mix, SetParamChangesLevelsButNotTheSound) {
     EXPECT_EQ(m.getLevels()[3]->value, 0.8);
     EXPECT_EQ(m.getLevels()[1]->value, 0.5);
     EXPECT_EQ(mixOnce(m, {{0, {0.3}}}), before);
-    // keys in order: input1level applied, input2level raises
+    // a bad member raises and nothing of the message is applied
     EXPECT_THROW(m.handleSetParam({{"module_name", "mix_2"}, {"parameters", {{"input1level", 0.1}, {"input2level", "x"}}}}),
                  json::type_error);
-    EXPECT_EQ(m.getLevels()[1]->value, 0.1);
+    EXPECT_EQ(m.getLevels()[1]->value, 0.5);
     EXPECT_EQ(m.getLevels()[2]->value, 0.5);
     const auto report = m.parameterReport();
     EXPECT_EQ(report.size(), 8u);

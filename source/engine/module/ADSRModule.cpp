@@ -1,5 +1,8 @@
 #include "engine/module/ADSRModule.hpp"
 
+#include <utility>
+#include <vector>
+
 #include "common/Event.hpp"
 #include "common/IVisitor.hpp"
 #include "engine/AudioSignal.hpp"
@@ -84,15 +87,17 @@ void ADSRModule::handleModuleUpdated(const nlohmann::json& payload) {
     if (!isAddressedByModuleUpdate(payload)) return;
     auto vIt = payload.find("value");
     if (vIt == payload.end() || !vIt->is_object()) return;
-    // members come in key order; a bad number stops the walk, earlier ones stay
+    // read every member first (key order), so a bad one leaves all four unchanged
+    std::vector<std::pair<std::shared_ptr<Param<double>>, double>> updates;
     for (const auto& [key, v] : vIt->items()) {
         std::shared_ptr<Param<double>> target;
         if (key == "attack") target = attack;
         else if (key == "decay") target = decay;
         else if (key == "sustain") target = sustain;
         else if (key == "release") target = release;
-        if (target) target->value = Util::jsonNumber(v);
+        if (target) updates.emplace_back(target, Util::jsonNumber(v));
     }
+    for (const auto& [target, value] : updates) target->value = value;
 }
 
 } // namespace Engine::Module

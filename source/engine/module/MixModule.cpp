@@ -1,5 +1,7 @@
 #include "engine/module/MixModule.hpp"
 
+#include <utility>
+
 #include "common/IVisitor.hpp"
 #include "engine/AditiveMix.hpp"
 #include "engine/ModuleFactory.hpp"
@@ -84,14 +86,17 @@ void MixModule::handleSetParam(const nlohmann::json& payload) {
     if (!isAddressedByName(payload)) return;
     auto pIt = payload.find("parameters");
     if (pIt == payload.end() || !pIt->is_object()) return;
+    // read every member first, so a bad one leaves all levels unchanged
+    std::vector<std::pair<std::shared_ptr<Param<double>>, double>> updates;
     for (const auto& [key, v] : pIt->items()) {
         for (const auto& level : levels) {
             if (level->getName() == key) {
-                level->value = Util::jsonNumber(v);
+                updates.emplace_back(level, Util::jsonNumber(v));
                 break;
             }
         }
     }
+    for (const auto& [level, value] : updates) level->value = value;
 }
 
 } // namespace Engine::Module
