@@ -4,6 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -21,6 +24,18 @@
 #include "engine/util/Denormals.hpp"
 
 namespace fs = std::filesystem;
+
+// Counts heap allocations so the benchmark can report them per block.
+namespace {
+std::atomic<long> heapAllocations{0};
+}
+void* operator new(std::size_t n) {
+    heapAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -49,16 +64,21 @@ void playSixteen(benchmark::State& state, fs::path file) {
         state.SkipWithError("not all sixteen voices are sounding");
         return;
     }
+    const auto output = inst.getOutputPortByName("Instrument Audio Output");
+    const long allocationsBefore = heapAllocations.load();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         inst.process(ctx);
-        benchmark::DoNotOptimize(inst.getOutputPortByName("Instrument Audio Output")->getLastSignal().get());
+        benchmark::DoNotOptimize(output->getLastSignal().get());
     }
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    const long allocations = heapAllocations.load() - allocationsBefore;
     const double blockSeconds = static_cast<double>(ctx.bufferSize) / ctx.sampleRate;
     // Audio time rendered per second of wall time.
     if (spent.count() > 0.0)
         state.counters["rt_factor"] = blockSeconds * static_cast<double>(state.iterations()) / spent.count();
+    state.counters["allocs_per_block"] =
+        static_cast<double>(allocations) / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["voices"] = static_cast<double>(inst.getVoiceManager().getActiveVoices().size());
 }
 
