@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdio>
 #include <functional>
+#include <iostream>
 #include <string>
 
 #include "gui/LVGL/v3/PresetLibrary.hpp"
@@ -292,6 +294,43 @@ TEST(PresetLibrary, DefaultDirectorySearch) {
     std::filesystem::remove(dir / "a" / "b" / "work" / "presets");
     std::filesystem::create_directories(dir / "a" / "b" / "work" / "presets");
     EXPECT_EQ(PresetLibrary::defaultPresetDirectory(), "presets");
+}
+
+// Run by OwnDirectoryComesFirst from a copy of this program.
+TEST(PresetLibrary, DISABLED_PrintDefaultDirectory) {
+    const std::string result = PresetLibrary::defaultPresetDirectory();
+    std::cout << "result=" << result << std::endl;
+}
+
+TEST(PresetLibrary, OwnDirectoryComesFirst) {
+    TempDir dir;
+    const std::filesystem::path bin = dir / "my \"bin\"";
+    std::filesystem::create_directories(bin / "presets");
+    std::filesystem::copy_file("/proc/self/exe", bin / "copy");
+    std::filesystem::permissions(bin / "copy", std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+    ModelTest::WorkingDirectory cwd(dir / "work");
+    std::filesystem::create_directories("presets");  // must lose against the program's own
+
+    const std::string command = "'" + (bin / "copy").string() +
+                                "' --gtest_also_run_disabled_tests --gtest_filter=PresetLibrary.DISABLED_PrintDefaultDirectory";
+    FILE* out = ::popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string text;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, out)) text += buffer;
+    ASSERT_EQ(::pclose(out), 0) << text;
+
+    const std::string own = (bin / "presets").string();
+    std::string quoted = "\"";
+    for (char c : own) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    EXPECT_NE(text.find("[PresetLibrary] Checking SDL base path for presets: " + quoted + "\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("result=" + own + "\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("SDL base path not found"), std::string::npos) << text;
 }
 
 TEST(PresetLibrary, InstrumentFilePathRefusesEscapes) {
