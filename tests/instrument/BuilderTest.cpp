@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/EventDispatcher.hpp"
+#include "engine/EventSignal.hpp"
 #include "engine/ModuleFactory.hpp"
 #include "engine/Parameters.hpp"
 #include "engine/config/InstrumentBuilder.hpp"
@@ -251,4 +252,24 @@ TEST_F(InstrumentBuilderTest, InstrumentAndModulesAreSubscribedWithTheDispatcher
     EXPECT_GT(handlerCount(), before);
     built.reset();
     EXPECT_EQ(handlerCount(), before);
+}
+
+TEST_F(InstrumentBuilderTest, OutputModuleWithoutItsNameBuildsButStaysSilent) {
+    std::unique_ptr<IModule> built;
+    const std::string err = stderrOf([&] {
+        built = buildText(R"({"name": "Q", "modules": [
+            {"type": "oscillator", "name": "osc"}, {"type": "instrument_audio_out", "name": "out"}],
+          "connections": [{"from": "osc:out", "to": "out:in"}]})");
+    });
+    EXPECT_EQ(err.find("Warning"), std::string::npos) << err;
+    auto& inst = asInstrument(built);
+    inst.getInputPortByName("Instrument Event Input")
+        ->receive(std::make_shared<Engine::Signal::EventSignal>(Engine::Signal::EventType::NoteOn, 0, 69, 127));
+    Engine::Core::AudioContext ctx;
+    inst.process(ctx);
+    auto block = inst.getOutputPortByName("Instrument Audio Output")->getLastAudioSignal();
+    ASSERT_TRUE(block);
+    ASSERT_EQ(block->peekBuffer().size(), 512u);
+    for (double s : block->peekBuffer()) ASSERT_EQ(s, 0.0);
+    EXPECT_EQ(inst.getVoiceManager().getActiveVoices().size(), 1u);
 }
