@@ -26,7 +26,10 @@ struct PolyrhythmicNote {
     double offset = 0.0;  // start inside the step, degrees (360 = one step)
 };
 
-enum DivisionMode : int { Solo = 0, Mute = 1, Normal = 2 };
+// Values of PolyrhythmicDivision::mode; Solo plays like Normal.
+struct DivisionMode {
+    enum : int { Solo = 0, Mute = 1, Normal = 2 };
+};
 
 // One ring of equal steps over the cycle.
 struct PolyrhythmicDivision {
