@@ -45,6 +45,24 @@ void RtAudioOutputBackend::resetRing(size_t deviceFrames)
     stalled = false;
 }
 
+unsigned int RtAudioOutputBackend::pickOutputDevice()
+{
+#if !ZV_RTAUDIO_RETURNS_ERRORS
+    // RtAudio 5 lists ALSA's "default" last and reports the first card's hw
+    // device as the default output; prefer the configured "default".
+    for (unsigned int i = rtAudio.getDeviceCount(); i-- > 0;) {
+        try {
+            const RtAudio::DeviceInfo info = rtAudio.getDeviceInfo(i);
+            if (info.name == "default" && info.outputChannels > 0)
+                return i;
+        } catch (const std::exception&) {
+            // Not probeable: keep looking.
+        }
+    }
+#endif
+    return rtAudio.getDefaultOutputDevice();
+}
+
 bool RtAudioOutputBackend::open()
 {
     // Already running: resetting the ring now would race the callback.
@@ -57,7 +75,7 @@ bool RtAudioOutputBackend::open()
     resetRing(requestedBufferFrames);
 
     RtAudio::StreamParameters out;
-    out.deviceId = rtAudio.getDefaultOutputDevice();
+    out.deviceId = pickOutputDevice();
     out.nChannels = channels;
     out.firstChannel = 0;
     unsigned int bufferFrames = requestedBufferFrames;

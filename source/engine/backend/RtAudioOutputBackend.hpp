@@ -43,6 +43,8 @@ public:
 protected:
     void setError(const char* where, int code);
     void clearError();
+    // The ALSA "default" device when listed, else RtAudio's default output.
+    unsigned int pickOutputDevice();
     // Allocates and empties the ring for a device buffer of deviceFrames.
     void resetRing(size_t deviceFrames);
 
