@@ -151,7 +151,9 @@ void RtAudioOutputBackend::write(const double* samples, size_t count)
         while (remaining > 0) {
             if (bufferedFrames >= capacityFrames) {
                 // The timeout restarts at every callback that makes room.
-                bool room = spaceAvailable.wait_for(lock, writeTimeout, [this] {
+                // Once stalled, wait about a device buffer per block: the engine
+                // loop keeps its pace and stays responsive until the device is back.
+                bool room = spaceAvailable.wait_for(lock, stalled ? stalledWait : writeTimeout, [this] {
                     return bufferedFrames < capacityFrames || !isOpen;
                 });
                 if (!room || !isOpen) {
@@ -177,9 +179,8 @@ void RtAudioOutputBackend::write(const double* samples, size_t count)
             stalled = true;
     }
     if (dropped && isOpen)
-        ZV_LOG(LogLevel::ERROR,
-                  "Audio device stopped pulling for %lld ms: dropping blocks",
-                  static_cast<long long>(writeTimeout.count()));
+        ZV_LOG(LogLevel::ERROR, "Audio device stopped pulling for %lld ms: dropping blocks",
+               static_cast<long long>(writeTimeout.count()));
 }
 
 int RtAudioOutputBackend::audioCallback(void* outputBuffer, void* /*inputBuffer*/,

@@ -27,7 +27,8 @@ public:
     bool open() override;
     void close() override;
     // Returns once every frame is in the ring. A ring that stays full for
-    // writeTimeout (device no longer pulling) drops the rest of the block.
+    // writeTimeout (device no longer pulling) drops the rest of the block with
+    // one ERROR line; later blocks of the stall wait stalledWait, then drop.
     void write(const double* samples, size_t count) override;
 
     // RtAudio stream callback; userData is the backend.
@@ -63,6 +64,7 @@ protected:
     bool isOpen = false;
 
     std::chrono::milliseconds writeTimeout{2000};
+    std::chrono::milliseconds stalledWait{12};
     // Set while writes are being dropped, so a stall is reported once.
     bool stalled = false;
     std::atomic<uint64_t> callbacks{0};
