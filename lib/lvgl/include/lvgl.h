@@ -934,6 +934,92 @@ void lv_label_set_text_fmt(lv_obj_t * obj, const char * fmt, ...);
 void lv_label_set_text_static(lv_obj_t * obj, const char * text);
 char * lv_label_get_text(const lv_obj_t * obj);
 
+
+typedef enum {
+    LV_SLIDER_ORIENTATION_AUTO = 0,
+    LV_SLIDER_ORIENTATION_HORIZONTAL,
+    LV_SLIDER_ORIENTATION_VERTICAL,
+} lv_slider_orientation_t;
+
+/* Slider: the value follows the pointer while pressed; VALUE_CHANGED only from input, once per change.
+ * Vertical sliders have their minimum at the bottom. The knob size comes from LV_PART_KNOB width/height. */
+lv_obj_t * lv_slider_create(lv_obj_t * parent);
+void lv_slider_set_value(lv_obj_t * obj, int32_t value, lv_anim_enable_t anim);
+void lv_slider_set_range(lv_obj_t * obj, int32_t min, int32_t max);
+void lv_slider_set_orientation(lv_obj_t * obj, lv_slider_orientation_t orientation);
+int32_t lv_slider_get_value(const lv_obj_t * obj);
+int32_t lv_slider_get_min_value(const lv_obj_t * obj);
+int32_t lv_slider_get_max_value(const lv_obj_t * obj);
+lv_slider_orientation_t lv_slider_get_orientation(lv_obj_t * obj);
+bool lv_slider_is_dragged(const lv_obj_t * obj);
+
+/* Dropdown: options are '\n'-separated and copied. A click opens the list on the top layer; choosing an
+ * option (also the selected one) closes it and sends VALUE_CHANGED; a press elsewhere closes it unchanged. */
+lv_obj_t * lv_dropdown_create(lv_obj_t * parent);
+void lv_dropdown_set_options(lv_obj_t * obj, const char * options);
+void lv_dropdown_set_options_static(lv_obj_t * obj, const char * options);
+void lv_dropdown_clear_options(lv_obj_t * obj);
+void lv_dropdown_set_selected(lv_obj_t * obj, uint32_t sel_opt);
+const char * lv_dropdown_get_options(const lv_obj_t * obj);
+uint32_t lv_dropdown_get_selected(const lv_obj_t * obj);
+uint32_t lv_dropdown_get_option_count(const lv_obj_t * obj);
+void lv_dropdown_get_selected_str(const lv_obj_t * obj, char * buf, uint32_t buf_size);
+void lv_dropdown_open(lv_obj_t * obj);
+void lv_dropdown_close(lv_obj_t * obj);
+bool lv_dropdown_is_open(lv_obj_t * obj);
+lv_obj_t * lv_dropdown_get_list(lv_obj_t * obj);
+
+/* Arc: angles in degrees, clockwise from 3 o'clock, offset by the rotation. */
+lv_obj_t * lv_arc_create(lv_obj_t * parent);
+void lv_arc_set_start_angle(lv_obj_t * obj, int32_t start);
+void lv_arc_set_end_angle(lv_obj_t * obj, int32_t end);
+void lv_arc_set_angles(lv_obj_t * obj, int32_t start, int32_t end);
+void lv_arc_set_bg_start_angle(lv_obj_t * obj, int32_t start);
+void lv_arc_set_bg_end_angle(lv_obj_t * obj, int32_t end);
+void lv_arc_set_bg_angles(lv_obj_t * obj, int32_t start, int32_t end);
+void lv_arc_set_rotation(lv_obj_t * obj, int32_t rotation);
+void lv_arc_set_value(lv_obj_t * obj, int32_t value);
+void lv_arc_set_range(lv_obj_t * obj, int32_t min, int32_t max);
+int32_t lv_arc_get_angle_start(lv_obj_t * obj);
+int32_t lv_arc_get_angle_end(lv_obj_t * obj);
+int32_t lv_arc_get_bg_angle_start(lv_obj_t * obj);
+int32_t lv_arc_get_bg_angle_end(lv_obj_t * obj);
+int32_t lv_arc_get_value(const lv_obj_t * obj);
+int32_t lv_arc_get_min_value(const lv_obj_t * obj);
+int32_t lv_arc_get_max_value(const lv_obj_t * obj);
+int32_t lv_arc_get_rotation(const lv_obj_t * obj);
+/* Centres obj on the indicator's end angle, r_offset px outside the indicator's middle radius. */
+void lv_arc_align_obj_to_angle(const lv_obj_t * obj, lv_obj_t * obj_to_align, int32_t r_offset);
+
+/* Line: the points are kept by pointer and must outlive the line. */
+lv_obj_t * lv_line_create(lv_obj_t * parent);
+void lv_line_set_points(lv_obj_t * obj, const lv_point_precise_t points[], uint32_t point_num);
+const lv_point_precise_t * lv_line_get_points(lv_obj_t * obj);
+uint32_t lv_line_get_point_count(lv_obj_t * obj);
+void lv_line_set_y_invert(lv_obj_t * obj, bool en);
+
+/* --------------------------------------------------------------- SDL2 drivers */
+
+/* An SDL window showing a new display (RGB565 streaming texture, presented after each refresh).
+ * Its event timer (every 5 ms) hands each SDL event to lv_sdl_mouse_handler, then to the keyboard,
+ * then handles the window: resize, close (deletes the display) and quit (SDL_Quit, lv_deinit, exit(0)). */
+lv_display_t * lv_sdl_window_create(int32_t hor_res, int32_t ver_res);
+void lv_sdl_window_set_resizeable(lv_display_t * disp, bool value);
+void lv_sdl_window_set_title(lv_display_t * disp, const char * title);
+void lv_sdl_window_set_zoom(lv_display_t * disp, float zoom);
+float lv_sdl_window_get_zoom(lv_display_t * disp);
+lv_display_t * lv_sdl_get_disp_from_win_id(uint32_t win_id);
+/* Keypad device: printable characters from SDL_TEXTINPUT, other keys from SDL_KEYDOWN as LV_KEY_*. */
+lv_indev_t * lv_sdl_keyboard_create(void);
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Window * lv_sdl_window_get_window(lv_display_t * disp);
+struct SDL_Renderer * lv_sdl_window_get_renderer(lv_display_t * disp);
+void lv_sdl_quit(void);
+/* Provided by the application's mouse driver (not by this library), called for every polled event. */
+union SDL_Event;
+void lv_sdl_mouse_handler(union SDL_Event * event);
+
 /* ------------------------------------------------------ subjects/observers */
 
 typedef enum {

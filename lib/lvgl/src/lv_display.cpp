@@ -167,6 +167,13 @@ void display_screen_deleted(lv_obj_t * scr)
     }
 }
 
+bool timer_valid(const lv_timer_t * t)
+{
+    for(auto & p : g_timers)
+        if(p.get() == t && !p->deleted) return true;
+    return false;
+}
+
 uint16_t * display_fb(lv_display_t * disp)
 {
     return display_valid(disp) ? disp->fb.data() : nullptr;

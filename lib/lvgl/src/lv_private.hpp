@@ -205,6 +205,11 @@ extern const ObjClass screen_class;
 extern const ObjClass layer_class;
 extern const ObjClass button_class;
 extern const ObjClass label_class;
+extern const ObjClass slider_class;
+extern const ObjClass dropdown_class;
+extern const ObjClass dropdown_list_class;
+extern const ObjClass arc_class;
+extern const ObjClass line_class;
 
 lv_obj_t * obj_create(const ObjClass * cls, lv_obj_t * parent);
 
@@ -262,6 +267,7 @@ void display_add_screen(lv_display_t * disp, lv_obj_t * scr);
 void queue_size_changed(lv_obj_t * obj);
 void display_screen_deleted(lv_obj_t * scr);
 uint16_t * display_fb(lv_display_t * disp);
+bool timer_valid(const lv_timer_t * t);
 bool obj_visible_on_display(const lv_obj_t * obj);
 
 // top layer hook: the dropdown list closes on a press outside it
