@@ -8,6 +8,7 @@
 #include "engine/AditiveMix.hpp"
 #include "engine/EventSignal.hpp"
 #include "engine/ModuleFactory.hpp"
+#include "engine/export/JSONExporter.hpp"
 #include "engine/module/InstrumentAudioOutModule.hpp"
 
 namespace Engine::Module {
@@ -64,7 +65,19 @@ std::unique_ptr<IModule> Instrument::clone() const {
     return std::make_unique<Instrument>(*this);
 }
 
-void Instrument::subscribe() {}
+void Instrument::subscribe() {
+    // Answers with an export of the template graph.
+    subscribeHandler("get_module_info", [this](const nlohmann::json& payload) {
+        if (!isAddressedByName(payload)) return;
+        try {
+            JSONExporter exporter;
+            exporter.toJson(graph, 0);
+            sendModuleInfo(exporter.document.dump(0, ' ', false, nlohmann::json::error_handler_t::replace));
+        } catch (const std::exception& e) {
+            ZV_LOG(LogLevel::ERROR, "Failed to send IPC message: %s", e.what());
+        }
+    });
+}
 
 void Instrument::accept(IVisitor& visitor) { visitor.visit(*this); }
 

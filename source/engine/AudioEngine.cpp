@@ -1,0 +1,423 @@
+#include "engine/AudioEngine.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+#include "common/Event.hpp"
+#include "common/Logger.hpp"
+#include "engine/BaseModule.hpp"
+#include "engine/ModuleFactory.hpp"
+#include "engine/config/InstrumentBuilder.hpp"
+#include "engine/config/InstrumentParser.hpp"
+#include "engine/export/JSONExporter.hpp"
+#include "engine/module/AudioOutModule.hpp"
+#include "engine/module/Instrument.hpp"
+#include "engine/module/MixModule.hpp"
+#include "engine/module/PolyrhythmicSequencerModule.hpp"
+#include "engine/util/Denormals.hpp"
+#include "engine/util/JsonRead.hpp"
+
+using nlohmann::json;
+
+namespace Engine {
+
+namespace {
+
+// A key the handler cannot do without; data that is no object is the
+// library's type error 305, a missing key its out-of-range error 403.
+const json& requiredKey(const json& data, const char* key) {
+    if (!data.is_object())
+        Util::throwTypeError(305, std::string("cannot use operator[] with a string argument with ") +
+                                      data.type_name(), data);
+    return data.at(key);
+}
+
+const json* optionalKey(const json& data, const char* key) {
+    if (!data.is_object()) return nullptr;
+    auto it = data.find(key);
+    return it == data.end() ? nullptr : &*it;
+}
+
+std::string readString(const json& j) { return j.get<std::string>(); }
+
+// Numbers only (a boolean is refused).
+double readDouble(const json& j) {
+    if (!j.is_number()) Util::throwTypeError(302, std::string("type must be number, but is ") + j.type_name(), j);
+    return j.get<double>();
+}
+
+std::string exportText(AudioGraph& graph, int flags) {
+    JSONExporter exporter;
+    exporter.toJson(graph, flags);
+    return exporter.document.dump(0, ' ', false, json::error_handler_t::replace);
+}
+
+double wrapPhase(double phase) {
+    double p = std::fmod(phase, 1.0);
+    if (p < 0.0) p += 1.0;
+    return p;
+}
+
+} // namespace
+
+AudioEngine::AudioEngine(const std::string& inboundSegment, const std::string& outboundSegment)
+    : ipc(inboundSegment, outboundSegment) {}
+
+AudioEngine::~AudioEngine() = default;
+
+bool AudioEngine::initialize() {
+    bufferSize = graph.context.bufferSize;
+    sampleRate = static_cast<double>(graph.context.sampleRate);
+    std::unique_ptr<Module::IModule> out;
+    std::unique_ptr<Module::IModule> mix;
+    try {
+        auto& factory = Module::ModuleFactory::instance();
+        out = factory.create("audio_out", &ipc.dispatcher);
+        mix = factory.create("mix", &ipc.dispatcher);
+        if (mix->getOutputPorts().empty() || out->getInputPorts().empty())
+            throw std::runtime_error("output chain without ports");
+        auto mixPort = mix->getOutputPorts().front();
+        graph.connect(mixPort, out->getInputPorts().front());
+        audioOut = out.get();
+        mixOut = mixPort;
+        graph.addModule(std::move(out));
+        graph.addModule(std::move(mix));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Error building instrument: %s\n", e.what());
+        audioOut = nullptr;
+        mixOut.reset();
+        return false;
+    }
+    return true;
+}
+
+bool AudioEngine::initialize(std::shared_ptr<Core::IAudioOutputBackend> backend) {
+    bufferSize = graph.context.bufferSize;
+    sampleRate = static_cast<double>(graph.context.sampleRate);
+    try {
+        auto& factory = Module::ModuleFactory::instance();
+        std::unique_ptr<Module::IModule> out;
+        if (backend) {
+            out = std::make_unique<Module::AudioOutModule>("audio_out_0", backend);
+            out->setType("audio_out");
+            out->setId(0);
+        }
+        std::unique_ptr<Module::IModule> mix = factory.create("mix", &ipc.dispatcher);
+        if (mix->getOutputPorts().empty()) throw std::runtime_error("mixer without output");
+        if (out) {
+            graph.connect(mix->getOutputPorts().front(), out->getInputPorts().front());
+            audioOut = out.get();
+            mixOut = mix->getOutputPorts().front();
+            graph.addModule(std::move(out));
+        }
+        graph.addModule(std::move(mix));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Error building instrument: %s\n", e.what());
+        audioOut = nullptr;
+        mixOut.reset();
+        return false;
+    }
+    return true;
+}
+
+void AudioEngine::subscribeHandlers() {
+    if (subscribed) return;
+    subscribed = true;
+    auto& d = ipc.dispatcher;
+    d.subscribe(Event::PlayStateChanged, [this](const json& j) { onPlayStateChanged(j); });
+    d.subscribe("set_bpm", [this](const json& j) { onSetBpm(j); });
+    d.subscribe("get_scene", [this](const json& j) { onGetScene(j); });
+    d.subscribe("get_graph", [this](const json& j) { onGetGraph(j); });
+    d.subscribe(Event::InstrumentLoaded, [this](const json& j) { onInstrumentLoaded(j); });
+    d.subscribe(Event::QuitApplication, [this](const json& j) { onQuit(j); });
+    d.subscribe("instr_delete", [this](const json& j) { onInstrumentDelete(j); });
+    d.subscribe("instr_path", [this](const json& j) { onInstrumentPath(j); });
+}
+
+void AudioEngine::start() {
+    Util::enableDenormalFlush();
+    running.exchange(true);
+    subscribeHandlers();
+    while (running.load()) {
+        const std::uint64_t handled = drain();
+        if (!playing.load()) {
+            paceClockRunning = false;
+            // Stopped: wait briefly for the next message instead of spinning.
+            if (handled == 0 && inboxEmpty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        const bool rendered = advanceTransport();
+        pace(rendered && audioOut != nullptr && mixOut && mixOut->getLastSignal() != nullptr);
+    }
+}
+
+void AudioEngine::stop() { running.exchange(false); }
+
+std::uint64_t AudioEngine::drain() {
+    std::uint64_t handled = 0;
+    while (ipc.processEvent()) ++handled;
+    return handled;
+}
+
+bool AudioEngine::advanceTransport() {
+    if (!playing.load()) return false;
+    const int quarter = static_cast<int>(barPhase * 4.0);
+    if (quarter != lastBeatIndex) {
+        lastBeatIndex = quarter;
+        sendTransportState();
+    }
+    if (sampleRate > 0.0 && bufferSize > 0) {
+        const double cpm = static_cast<double>(cyclesPerMinute());
+        barPhase = std::fmod(barPhase + cpm / (sampleRate * 60.0) * bufferSize, 1.0);
+        if (barPhase < 0.0) barPhase += 1.0;
+    }
+    for (const auto& module : graph.getModules()) {
+        if (auto* seq = dynamic_cast<Module::PolyrhythmicSequencerModule*>(module.get())) {
+            seq->holdPhase = true;
+            seq->phase = wrapPhase(barPhase);
+        }
+    }
+    if (mixOut) mixOut->clearLastSignal();
+    graph.process();
+    return true;
+}
+
+void AudioEngine::pace(bool blockReachedDevice) {
+    if (blockReachedDevice || sampleRate <= 0.0 || bufferSize <= 0) {
+        // The device's blocking write paces the loop.
+        paceClockRunning = false;
+        return;
+    }
+    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(bufferSize / sampleRate));
+    const auto now = std::chrono::steady_clock::now();
+    // Start afresh after a pause or a long stall rather than catch up in a burst.
+    if (!paceClockRunning || nextBlockDue + 4 * period < now) {
+        nextBlockDue = now;
+        paceClockRunning = true;
+    }
+    nextBlockDue += period;
+    std::this_thread::sleep_until(nextBlockDue);
+}
+
+bool AudioEngine::inboxEmpty() {
+    std::lock_guard<std::mutex> lock(ipc.inbound.inboxMutex);
+    return ipc.inbound.inbox.empty();
+}
+
+void AudioEngine::process() { graph.process(); }
+
+void AudioEngine::handle(std::unique_ptr<Common::ICommand>& command) {
+    if (command) command->execute(*this);
+}
+
+float AudioEngine::cyclesPerMinute() const {
+    if (beatsPerBar > 0.0) return static_cast<float>(static_cast<double>(bpm) / beatsPerBar);
+    return static_cast<float>(bpm);
+}
+
+void AudioEngine::emit(std::unique_ptr<Common::IEvent> /*event*/) {}
+
+void AudioEngine::sendTransportState() {
+    json data = json::object();
+    data["playhead_phase"] = barPhase;
+    data["bpm"] = bpm;
+    data["is_playing"] = true;
+    data["sample_rate"] = sampleRate;
+    data["buffer_size"] = bufferSize;
+    ipc.dispatcher.send(json{{"type", "transport_state"}, {"data", std::move(data)}});
+}
+
+void AudioEngine::applyTempoToSequencers() {
+    const float cpm = cyclesPerMinute();
+    for (const auto& module : graph.getModules())
+        if (auto* seq = dynamic_cast<Module::PolyrhythmicSequencerModule*>(module.get())) seq->cpm->value = cpm;
+}
+
+void AudioEngine::onPlayStateChanged(const json& data) {
+    if (const json* v = optionalKey(data, "isPlaying")) playing.exchange(Util::readBool(*v));
+}
+
+void AudioEngine::onSetBpm(const json& data) {
+    const json* v = optionalKey(data, "bpm");
+    if (!v) return;
+    const double tempo = readDouble(*v);
+    if (!std::isfinite(tempo) || tempo < 0.0 || tempo > kMaxBpm) {
+        ZV_LOG(LogLevel::ERROR, "[AudioEngine] Tempo refused: %s", v->dump().c_str());
+        return;
+    }
+    bpm = static_cast<std::uint64_t>(tempo);
+    applyTempoToSequencers();
+}
+
+void AudioEngine::onGetScene(const json& /*data*/) {
+    ipc.dispatcher.send(json{{"type", "scene_info"}, {"data", exportText(graph, 0)}});
+}
+
+void AudioEngine::onGetGraph(const json& /*data*/) {
+    const int all = JSONExporter::kParameters | JSONExporter::kConnections | JSONExporter::kSubmodules;
+    ipc.dispatcher.send(json{{"type", "graph_info"}, {"data", exportText(graph, all)}});
+}
+
+void AudioEngine::onInstrumentLoaded(const json& data) {
+    const std::string instr = readString(requiredKey(data, "instr"));
+    json reply = {{"instr", instr}};
+    if (const json* track = optionalKey(data, "track")) reply["track"] = *track;
+    ipc.dispatcher.send(json{{"type", Event::InstrumentPath}, {"data", std::move(reply)}});
+}
+
+void AudioEngine::onQuit(const json& /*data*/) { running.exchange(false); }
+
+void AudioEngine::onInstrumentDelete(const json& data) {
+    const int slot = Util::readInt(requiredKey(data, "slot"));
+    int instrumentId = 0;
+    int sequencerId = 0;
+    bool haveInstrument = false;
+    bool haveSequencer = false;
+    for (const auto& module : graph.getModules()) {
+        if (auto* inst = dynamic_cast<Module::Instrument*>(module.get())) {
+            if (inst->slot == slot) {
+                instrumentId = inst->getId();
+                haveInstrument = true;
+            }
+        } else if (auto* seq = dynamic_cast<Module::PolyrhythmicSequencerModule*>(module.get())) {
+            if (seq->sequencerTrackIndex == slot) {
+                sequencerId = seq->getId();
+                haveSequencer = true;
+            }
+        }
+    }
+    if (haveInstrument) graph.removeModule(instrumentId);
+    if (haveSequencer) graph.removeModule(sequencerId);
+    std::erase_if(registry, [slot](const LoadedInstrument& r) { return r.track == slot; });
+}
+
+void AudioEngine::onInstrumentPath(const json& data) {
+    const std::string instr = readString(requiredKey(data, "instr"));
+    const std::string path = readString(requiredKey(data, "path"));
+    int track = -1;
+    if (const json* t = optionalKey(data, "track")) track = Util::readInt(*t);
+
+    auto& factory = Module::ModuleFactory::instance();
+    Config::InstrumentBuilder builder(factory, ipc.dispatcher);
+    const json reply = {{"type", Event::GetCircleUpdate}, {"data", {{"instr", instr}, {"track", track}}}};
+    try {
+        for (const auto& record : registry) {
+            if (record.track == track && record.instr == instr) {
+                ipc.dispatcher.send(reply);
+                return;
+            }
+        }
+        // The path comes from a message: only instrument files are opened.
+        if (std::filesystem::path(path).extension() != ".json")
+            throw std::runtime_error("Not an instrument file: " + path);
+        const Config::InstrumentConfig config = Config::InstrumentParser::parseFromFile(path);
+        std::unique_ptr<Module::IModule> instrumentModule = builder.build(config);
+        auto* instrument = dynamic_cast<Module::Instrument*>(instrumentModule.get());
+        if (!instrument) throw std::runtime_error("Built module is not an instrument");
+        std::unique_ptr<Module::IModule> sequencerModule = factory.create("polyrhythmic_sequencer", &ipc.dispatcher);
+        auto* sequencer = dynamic_cast<Module::PolyrhythmicSequencerModule*>(sequencerModule.get());
+        if (!sequencer) throw std::runtime_error("Created module is not a polyrhythmic sequencer");
+        auto* mixer = dynamic_cast<Module::MixModule*>(graph.getModulebyType("mix"));
+
+        sequencer->cpm->value = cyclesPerMinute();
+        sequencer->sequencerTrackIndex = track;
+        instrument->slot = track;
+        for (const auto& inner : instrument->getAudioGraph().getModules())
+            if (auto* base = dynamic_cast<Module::BaseModule*>(inner.get())) base->setTrackIndex(track);
+
+        if (mixer) {
+            // Claim the mixer input first: a full mixer fails before anything is wired.
+            std::shared_ptr<Port::InputPort> free = mixer->getFree();
+            if (!free) throw std::invalid_argument("Cannot connect null ports");
+            if (sequencer->getOutputPorts().empty() || instrument->getInputPorts().empty() ||
+                instrument->getOutputPorts().empty())
+                throw std::invalid_argument("Cannot connect null ports");
+            auto seqOut = sequencer->getOutputPorts().front();
+            auto instIn = instrument->getInputPorts().front();
+            graph.connect(seqOut, instIn);
+            try {
+                graph.connect(instrument->getOutputPorts().front(), free);
+            } catch (...) {
+                graph.disconnect(seqOut, instIn);
+                throw;
+            }
+        }
+        graph.addModule(std::move(instrumentModule));
+        graph.addModule(std::move(sequencerModule));
+        registry.push_back({track, instr});
+        ipc.dispatcher.send(reply);
+    } catch (const std::exception& e) {
+        ZV_LOG(LogLevel::ERROR, "Error loading instrument from path: %s", e.what());
+    }
+}
+
+AudioGraph* AudioEngine::getScopedAudioGraph(unsigned scope) {
+    if (scope == 0) return &graph;
+    const std::string key = "instrument_" + std::to_string(scope);
+    for (const auto& module : graph.getModules()) {
+        if (module->getName().find(key) == std::string::npos) continue;
+        if (auto* inst = dynamic_cast<Module::Instrument*>(module.get())) return &inst->getAudioGraph();
+    }
+    return &graph;
+}
+
+namespace {
+
+// Ports of the last modules whose names contain the given texts.
+std::pair<std::shared_ptr<Port::OutputPort>, std::shared_ptr<Port::InputPort>>
+findPorts(AudioGraph& g, const std::string& sm, const std::string& sp, const std::string& tm,
+          const std::string& tp) {
+    std::shared_ptr<Port::OutputPort> source;
+    std::shared_ptr<Port::InputPort> target;
+    for (const auto& module : g.getModules()) {
+        const std::string name = module->getName();
+        if (name.find(sm) != std::string::npos) source = module->getOutputPortByName(sp);
+        if (name.find(tm) != std::string::npos) target = module->getInputPortByName(tp);
+    }
+    return {source, target};
+}
+
+} // namespace
+
+void AudioEngine::createConnection(const std::string& sourceModule, const std::string& sourcePort,
+                                   const std::string& targetModule, const std::string& targetPort,
+                                   unsigned scope) {
+    AudioGraph* g = getScopedAudioGraph(scope);
+    auto [source, target] = findPorts(*g, sourceModule, sourcePort, targetModule, targetPort);
+    if (g->getModules().empty() || !source || !target) {
+        ZV_LOG(LogLevel::ERROR, "[AudioEngine] Error creating connection: Invalid module ID or port name.");
+        return;
+    }
+    g->connect(source, target);
+}
+
+void AudioEngine::removeConnection(const std::string& sourceModule, const std::string& sourcePort,
+                                   const std::string& targetModule, const std::string& targetPort,
+                                   unsigned scope) {
+    AudioGraph* g = getScopedAudioGraph(scope);
+    auto [source, target] = findPorts(*g, sourceModule, sourcePort, targetModule, targetPort);
+    if (g->getModules().empty() || !source || !target) {
+        ZV_LOG(LogLevel::ERROR, "[AudioEngine] Error removing connection: Invalid module ID or port name.");
+        return;
+    }
+    try {
+        g->disconnect(source, target);
+    } catch (const std::invalid_argument&) {
+        ZV_LOG(LogLevel::ERROR, "[AudioEngine] Error removing connection: Invalid module ID or port name.");
+    }
+}
+
+void AudioEngine::subscribeModulesToEvents() {
+    auto& d = ipc.dispatcher;
+    d.subscribe("sync", [](const json&) {});
+    d.subscribe("play_audio", [this](const json&) { playing.exchange(true); });
+    d.subscribe("stop_audio", [this](const json&) { playing.exchange(false); });
+    d.subscribe("get_graph_info", [](const json&) {});
+}
+
+} // namespace Engine
