@@ -72,6 +72,11 @@ void checkEditorRules(const fs::path& path, const json& root) {
     EXPECT_EQ(outputs, 1);
 
     ASSERT_TRUE(root.contains("params") && root["params"].is_object());
+    struct Box {
+        std::string what;
+        int left, top, right, bottom;
+    };
+    std::vector<Box> boxes;
     for (const auto& [moduleName, controls] : root["params"].items()) {
         ASSERT_TRUE(moduleByName.count(moduleName)) << "controls for a missing module " << moduleName;
         const json& module = moduleByName[moduleName];
@@ -87,6 +92,17 @@ void checkEditorRules(const fs::path& path, const json& root) {
             EXPECT_GE(d.at("x").get<int>(), 0);
             EXPECT_GE(d.at("y").get<int>(), 0);
             const std::string kind = d["type"].get<std::string>();
+            // Inside the editor's 760 x 388 parameter panel, captions included:
+            // a select's caption sits 30 px above it, a knob's below it.
+            const int x = d.at("x").get<int>(), y = d.at("y").get<int>();
+            const int w = kind == "select" ? 120 : kind == "knob" ? 50 : 300;
+            const int top = kind == "select" ? y - 30 : y;
+            const int bottom = kind == "select" ? y + 28 : kind == "knob" ? y + 50 + 24 : y + 208;
+            EXPECT_TRUE(x + w <= 760 && top >= 0 && bottom <= 388) << "control outside the panel at " << x << "," << y;
+            for (const auto& b : boxes)
+                EXPECT_TRUE(x + w <= b.left || b.right <= x || bottom <= b.top || b.bottom <= top)
+                    << "overlaps " << b.what;
+            boxes.push_back({moduleName + "." + key, x, top, x + w, bottom});
             if (kind == "select") {
                 const auto& allowed = key == "waveform" ? kWaveforms : kFilterTypes;
                 EXPECT_TRUE((type == "oscillator" && key == "waveform") || (type == "filter" && key == "type"));
