@@ -134,6 +134,32 @@ TEST(Oscillator, PhaseStaysBoundedAtAndAboveTheSampleRate) {
     }
 }
 
+TEST(Oscillator, HugePitchDoesNotLeaveTheVoiceBroken) {
+    OscillatorModule osc;
+    osc.setWaveform(WaveformType::Sawtooth);
+    osc.pitch->value = 20000; // 2^(20000/12) overflows to infinity
+    renderSource(osc, ctxAt(440), 1);
+    EXPECT_GE(osc.getPhase(), 0.0);
+    EXPECT_LT(osc.getPhase(), 1.0);
+    osc.pitch->value = 0;
+    for (double v : renderSource(osc, ctxAt(440), 1)) ASSERT_TRUE(v >= -1.0 && v <= 1.0);
+}
+
+TEST(Oscillator, WithoutOutputPortTheBlockIsDroppedButThePhaseMoves) {
+    OscillatorModule osc;
+    osc.getOutputPorts().clear();
+    AudioContext ctx = ctxAt(441, 25);
+    testing::internal::CaptureStderr();
+    osc.process(ctx);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "OscillatorModule: no output port 0 available\n");
+    EXPECT_NEAR(osc.getPhase(), 0.25, 1e-12); // 25 samples of 441 Hz
+    ctx = ctxAt(441, 25);
+    testing::internal::CaptureStderr();
+    osc.process(ctx);
+    testing::internal::GetCapturedStderr();
+    EXPECT_NEAR(osc.getPhase(), 0.5, 1e-12);
+}
+
 TEST(Oscillator, NoiseAndOutOfRangeWaveforms) {
     OscillatorModule noise;
     noise.setWaveform(WaveformType::Noise);

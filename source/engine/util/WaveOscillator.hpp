@@ -31,8 +31,12 @@ public:
       }
       out[i] = sample(waveform, p);
       p += inc;
-      // floor keeps the phase in [0, 1) even for increments of 1 or more (or negative ones)
-      if (p >= 1.0 || p < 0.0) p -= std::floor(p);
+      // floor keeps the phase in [0, 1) even for increments of 1 or more (or negative
+      // ones); an infinite increment would leave NaN, so restart the cycle instead
+      if (!(p < 1.0 && p >= 0.0)) {
+        p -= std::floor(p);
+        if (!(p < 1.0 && p >= 0.0)) p = 0.0;
+      }
     }
     phase = p;
   }
