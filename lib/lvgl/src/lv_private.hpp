@@ -215,6 +215,8 @@ lv_obj_t * obj_create(const ObjClass * cls, lv_obj_t * parent);
 
 // style lookup: local > added (later first) > inherited from parent (inherited props) > theme
 intptr_t style_get(const lv_obj_t * obj, lv_part_t part, lv_style_prop_t prop);
+// the object's own value (local or added styles), without inheritance or theme
+bool style_own(const lv_obj_t * obj, lv_part_t part, lv_style_prop_t prop, intptr_t * out);
 void style_set_local(lv_obj_t * obj, lv_style_prop_t prop, intptr_t value, lv_style_selector_t selector);
 template <typename T> inline T get(const lv_obj_t * obj, lv_part_t part, lv_style_prop_t prop)
 {

@@ -52,11 +52,15 @@ void geometry(const lv_obj_t * obj, const SliderData * d, lv_area_t & ind, lv_ar
     int32_t len = vert ? area_h(a) : area_w(a);
     int32_t pos = range > 0 ? static_cast<int32_t>(int64_t(d->value - d->min) * len / range) : 0;
     int32_t thick = vert ? area_w(a) : area_h(a);
-    int32_t kw = get<int32_t>(obj, LV_PART_KNOB, LV_STYLE_WIDTH);
-    int32_t kh = get<int32_t>(obj, LV_PART_KNOB, LV_STYLE_HEIGHT);
+    // knob: its own width/height when set, else the track thickness plus the knob padding
+    intptr_t v = 0;
     int32_t def = thick + get<int32_t>(obj, LV_PART_KNOB, LV_STYLE_PAD_TOP) * 2;
-    if(kw <= 0 || LV_COORD_IS_SPEC(kw)) kw = def;
-    if(kh <= 0 || LV_COORD_IS_SPEC(kh)) kh = def;
+    int32_t kw = style_own(obj, LV_PART_KNOB, LV_STYLE_WIDTH, &v) ? int32_t(v) : def;
+    int32_t kh = style_own(obj, LV_PART_KNOB, LV_STYLE_HEIGHT, &v) ? int32_t(v) : def;
+    if(LV_COORD_IS_PCT(kw)) kw = lv_pct_to_px(kw, vert ? area_w(a) : area_h(a));
+    if(LV_COORD_IS_PCT(kh)) kh = lv_pct_to_px(kh, vert ? area_w(a) : area_h(a));
+    if(kw < 0 || LV_COORD_IS_SPEC(kw)) kw = def;
+    if(kh < 0 || LV_COORD_IS_SPEC(kh)) kh = def;
     if(vert) {
         ind = {a.x1, a.y2 + 1 - pos, a.x2, a.y2};
         int32_t cy = a.y2 + 1 - pos, cx = (a.x1 + a.x2 + 1) / 2;

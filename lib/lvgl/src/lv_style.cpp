@@ -100,6 +100,11 @@ bool prop_is_inherited(lv_style_prop_t prop)
     }
 }
 
+bool style_own(const lv_obj_t * obj, lv_part_t part, lv_style_prop_t prop, intptr_t * out)
+{
+    return own_value(obj, part, prop, out);
+}
+
 intptr_t style_get(const lv_obj_t * obj, lv_part_t part, lv_style_prop_t prop)
 {
     intptr_t v = 0;
