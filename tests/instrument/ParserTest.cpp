@@ -69,7 +69,7 @@ TEST(InstrumentParser, IntegersKeepTheirLow32Bits) {
     const Case cases[] = {
         {"2", 2},           {"2.0", 2.0},         {"-12", -12},
         {"4294967296", 0},  {"4294967297", 1},    {"2147483648", -2147483647 - 1},
-        {"1e2", 100.0},     {"\"x\"", std::string("x")}, {"false", false},
+        {"18446744073709551615", -1}, {"-4294967295", 1}, {"1e2", 100.0},     {"\"x\"", std::string("x")}, {"false", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(InstrumentParser::parseParamValue(nlohmann::json::parse(c.json)), c.expected) << c.json;
