@@ -1,0 +1,175 @@
+#pragma once
+// The engine as the GUI sees it: a peer on the GUI ends of the two mailboxes,
+// the engine's loop on a thread of its own, and helpers to read the audio
+// the test devices captured.
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/AudioEngine.hpp"
+#include "ipc/SharedMemory/SharedMemory.hpp"
+
+namespace ZvTest {
+
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+
+// Segment names of one engine, unique per process and call.
+struct SegmentNames {
+    std::string toEngine;
+    std::string toGui;
+};
+
+inline SegmentNames uniqueSegments() {
+    static int serial = 0;
+    const std::string stem = "zv_test_engine_" + std::to_string(::getpid()) + "_" + std::to_string(serial++);
+    return {stem + "_in", stem + "_out"};
+}
+
+inline std::string presetPath(const std::string& file) { return std::string(ZV_SOURCE_PRESETS_DIR) + "/" + file; }
+
+// The GUI end: sends requests and keeps every message the engine sent.
+class GuiPeer {
+public:
+    explicit GuiPeer(const SegmentNames& names) : toEngine(names.toEngine, "gui"), fromEngine(names.toGui, "gui") {
+        fromEngine.startReaderThread();
+    }
+    ~GuiPeer() { fromEngine.stopReaderThread(); }
+
+    bool send(const json& message) { return toEngine.send(message.dump()); }
+    bool send(const std::string& type, const json& data) { return send(json{{"type", type}, {"data", data}}); }
+    bool sendRaw(const std::string& text) { return toEngine.send(text); }
+
+    // Moves what arrived into `received`, in order.
+    void pump() {
+        std::lock_guard<std::mutex> lock(fromEngine.inboxMutex);
+        while (!fromEngine.inbox.empty()) {
+            received.push_back(json::parse(fromEngine.inbox.front(), nullptr, false));
+            fromEngine.inbox.pop_front();
+        }
+    }
+
+    // The next message of that type after the last one taken; none after timeout.
+    std::optional<json> waitFor(const std::string& type, std::chrono::milliseconds timeout = 3000ms) {
+        const auto until = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            pump();
+            for (; cursor < received.size(); ++cursor) {
+                const json& m = received[cursor];
+                if (m.is_object() && m.value("type", "") == type) return received[cursor++];
+            }
+            if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+
+    // Messages of that type that arrived within the given time.
+    std::vector<json> collect(const std::string& type, std::chrono::milliseconds during) {
+        std::this_thread::sleep_for(during);
+        pump();
+        std::vector<json> out;
+        for (; cursor < received.size(); ++cursor)
+            if (received[cursor].is_object() && received[cursor].value("type", "") == type)
+                out.push_back(received[cursor]);
+        return out;
+    }
+
+    IPC::SharedMemory toEngine;
+    IPC::SharedMemory fromEngine;
+    std::vector<json> received;
+    std::size_t cursor = 0;
+};
+
+// An engine constructed, initialised and running its loop on its own thread,
+// with a GUI peer. Destruction asks the loop to quit and joins it, so the
+// device is closed (and a captured file complete) once this is gone.
+class RunningEngine {
+public:
+    using Init = std::function<bool(Engine::AudioEngine&)>;
+
+    explicit RunningEngine(Init init = [](Engine::AudioEngine& e) { return e.initialize(); })
+        : names(uniqueSegments()) {
+        std::promise<bool> ready;
+        auto readyFuture = ready.get_future();
+        thread = std::thread([this, init, ready = std::move(ready)]() mutable {
+            std::unique_ptr<Engine::AudioEngine> engine;
+            try {
+                engine = std::make_unique<Engine::AudioEngine>(names.toEngine, names.toGui);
+            } catch (...) {
+                ready.set_exception(std::current_exception());
+                return;
+            }
+            ready.set_value(init(*engine));
+            engine->start();
+            returned = true;
+        });
+        initialized = readyFuture.get();
+        peer.emplace(names);
+    }
+
+    ~RunningEngine() {
+        if (thread.joinable()) {
+            if (!returned) peer->send(json{{"type", "QuitApplication"}});
+            thread.join();
+        }
+        peer.reset();
+    }
+
+    // Waits for start to return; false when it did not within the timeout.
+    bool join(std::chrono::milliseconds timeout = 5000ms) {
+        const auto until = std::chrono::steady_clock::now() + timeout;
+        while (!returned && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+        if (!returned) return false;
+        thread.join();
+        return true;
+    }
+
+    GuiPeer& gui() { return *peer; }
+
+    SegmentNames names;
+    bool initialized = false;
+    std::atomic<bool> returned{false};
+
+private:
+    std::thread thread;
+    std::optional<GuiPeer> peer;
+};
+
+// One circle with one division of the given notes, all active, as the GUI
+// sends it after "GetCircleUpdate".
+inline json circleUpdate(int track, const std::vector<int>& notes, int velocity = 100) {
+    json list = json::array();
+    for (int n : notes) list.push_back({{"active", true}, {"value", n}, {"velocity", velocity}, {"duration", 4}});
+    json division = {{"subdivision", static_cast<int>(notes.size())}, {"mod", "normal"}, {"notes", list}};
+    return {{"track", track},         {"circle_idx", 0},
+            {"reset", true},          {"deleted", false},
+            {"circles", json::array({{{"subdivisions", json::array({division})}}})}};
+}
+
+// Indices where the signal rises above threshold after at least `quiet`
+// samples below it.
+inline std::vector<std::size_t> onsets(const std::vector<double>& s, double threshold = 0.02,
+                                       std::size_t quiet = 1000) {
+    std::vector<std::size_t> out;
+    bool any = false;
+    std::size_t lastLoud = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (std::abs(s[i]) <= threshold) continue;
+        if (!any || i - lastLoud > quiet) out.push_back(i);
+        any = true;
+        lastLoud = i;
+    }
+    return out;
+}
+
+} // namespace ZvTest
