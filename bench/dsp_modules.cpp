@@ -1,5 +1,5 @@
 // Sound-module throughput at the default block (512 frames, 44100 Hz).
-// Counters: ns_per_sample, and x_realtime = audio seconds rendered per CPU second.
+// Counters: per_sample (CPU time per sample), and x_realtime = audio seconds rendered per CPU second.
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +29,7 @@ constexpr double kRate = 44100.0;
 
 void setCounters(benchmark::State& state, double samplesPerIteration) {
     const double samples = samplesPerIteration * static_cast<double>(state.iterations());
-    state.counters["ns_per_sample"] = benchmark::Counter(samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_sample"] = benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["x_realtime"] = benchmark::Counter(samples / kRate, benchmark::Counter::kIsRate);
 }
 
