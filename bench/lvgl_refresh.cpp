@@ -13,7 +13,7 @@ struct Screen {
     lv_obj_t * label = nullptr;
 };
 
-// 10 x 10 panels with a label and a labelled button each: 400 objects
+// 10 x 10 panels with a label and a labelled button each: 400 objects (and four widgets)
 Screen build(bool widgets)
 {
     lv_init();
@@ -41,7 +41,25 @@ Screen build(bool widgets)
         lv_obj_center(bl);
         if(i == 55) s.label = l;
     }
-    (void)widgets;
+    if(widgets) {
+        // the widgets of the second part: slider, arc, dropdown and a thick line
+        lv_obj_t * slider = lv_slider_create(scr);
+        lv_obj_set_pos(slider, 100, 468);
+        lv_obj_set_size(slider, 300, 8);
+        lv_slider_set_value(slider, 30, LV_ANIM_OFF);
+        lv_obj_t * arc = lv_arc_create(scr);
+        lv_obj_set_pos(arc, 600, 300);
+        lv_obj_set_size(arc, 120, 120);
+        lv_arc_set_value(arc, 60);
+        lv_obj_t * dd = lv_dropdown_create(scr);
+        lv_dropdown_set_options(dd, "Pluck\nBell\nPad");
+        lv_obj_set_pos(dd, 420, 300);
+        static const lv_point_precise_t pts[] = {{0, 40}, {30, 0}, {60, 20}, {120, 40}};
+        lv_obj_t * line = lv_line_create(scr);
+        lv_line_set_points(line, pts, 4);
+        lv_obj_set_style_line_width(line, 3, 0);
+        lv_obj_set_pos(line, 300, 360);
+    }
     lv_refr_now(s.disp);
     return s;
 }
@@ -71,6 +89,7 @@ void one_label_refresh(benchmark::State & state)
 
 } // namespace
 
-BENCHMARK(full_refresh)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(one_label_refresh)->Arg(0)->Unit(benchmark::kMicrosecond);
+// argument 1: with the slider, arc, dropdown and line on screen
+BENCHMARK(full_refresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(one_label_refresh)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

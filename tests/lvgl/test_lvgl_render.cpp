@@ -2,6 +2,10 @@
 // text, and redrawing only what changed.
 #include "LvglFixture.hpp"
 
+#include <fstream>
+#include <iterator>
+#include <vector>
+
 namespace {
 
 class Render : public LvglTest {
@@ -174,6 +178,54 @@ TEST_F(Render, RotatedMarkerFollowsItsPivot)
     EXPECT_EQ(px(93, 110), rgb(0x000000));
     EXPECT_EQ(px(110, 110), rgb(0x000000));
     EXPECT_EQ(px(102, 102), rgb(0xFFFFFF));
+}
+
+int ink_in(lv_display_t * d, const lv_area_t & a)
+{
+    int n = 0;
+    for(int32_t y = a.y1; y <= a.y2; ++y)
+        for(int32_t x = a.x1; x <= a.x2; ++x) n += zvl_test_get_pixel(d, x, y) != 0xFFFF;
+    return n;
+}
+
+TEST_F(Render, TrueTypeFontsFromMemoryAndTheBuiltInFallback)
+{
+    std::ifstream f("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    lv_font_t * big = nullptr;
+    if(!bytes.empty()) {
+        big = lv_tiny_ttf_create_data(bytes.data(), bytes.size(), 40);
+        ASSERT_NE(big, nullptr);
+        EXPECT_GE(lv_font_get_line_height(big), 40);
+    }
+    const char junk[64] = "not a font";
+    EXPECT_EQ(lv_tiny_ttf_create_data(junk, sizeof junk, 20), nullptr);
+    EXPECT_EQ(lv_tiny_ttf_create_data(nullptr, 0, 20), nullptr);
+    // the five built-in sizes are distinct objects
+    const lv_font_t * sizes[] = {&lv_font_montserrat_8, &lv_font_montserrat_14, &lv_font_montserrat_20,
+                                 &lv_font_montserrat_26, &lv_font_montserrat_34};
+    for(int i = 1; i < 5; ++i) EXPECT_LT(lv_font_get_line_height(sizes[i - 1]), lv_font_get_line_height(sizes[i]));
+
+    lv_obj_t * l = lv_label_create(scr);
+    lv_label_set_text(l, "Tempo");
+    lv_obj_set_pos(l, 10, 10);
+    if(big) {
+        lv_obj_set_style_text_font(l, big, 0);
+        lv_refr_now(disp);
+        lv_area_t a;
+        lv_obj_get_coords(l, &a);
+        EXPECT_GT(ink_in(disp, a), 200);
+        lv_obj_set_style_text_font(l, &lv_font_montserrat_20, 0);
+        lv_tiny_ttf_destroy(big);
+    }
+    zvl_test_force_font_fallback(true);
+    lv_obj_set_style_text_font(l, &lv_font_montserrat_26, 0);
+    lv_refr_now(disp);
+    lv_area_t a;
+    lv_obj_get_coords(l, &a);
+    EXPECT_GT(a.x2 - a.x1, 30);
+    EXPECT_GT(ink_in(disp, a), 50);
+    zvl_test_force_font_fallback(false);
 }
 
 } // namespace

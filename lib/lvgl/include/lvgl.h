@@ -1089,6 +1089,8 @@ void zvl_test_pointer(lv_indev_t * indev, int32_t x, int32_t y, bool pressed);
 void zvl_test_click(lv_indev_t * indev, int32_t x, int32_t y);
 /* Processes one key press and release on a keypad device. */
 void zvl_test_key(lv_indev_t * indev, uint32_t key);
+/* Backs the built-in fonts by the stroke fallback instead of the system font (or back). */
+void zvl_test_force_font_fallback(bool on);
 /* Number of redrawn pixels of the last refresh of disp. */
 uint32_t zvl_test_last_refresh_pixels(lv_display_t * disp);
 

@@ -118,7 +118,11 @@ void fill_ring(DrawCtx & c, const lv_area_t & o, int32_t ro, const lv_area_t * i
                     fill_span(c, y, ma, std::min(mb, in->x1 - 1), col, opa);
                     fill_span(c, y, std::max(ma, in->x2 + 1), mb, col, opa);
                     if(inner_corner_row) {
-                        for(int32_t x = std::max(ma, in->x1); x <= std::min(mb, in->x2); ++x) pix(x);
+                        // only the inner corners are partly covered; between them the inner box is empty
+                        int32_t e1 = std::min(mb, std::min(in->x2, in->x1 + ri - 1));
+                        int32_t s2 = std::max(ma, std::max(in->x1, in->x2 - ri + 1));
+                        for(int32_t x = std::max(ma, in->x1); x <= e1; ++x) pix(x);
+                        for(int32_t x = std::max(s2, e1 + 1); x <= std::min(mb, in->x2); ++x) pix(x);
                     }
                 }
             }

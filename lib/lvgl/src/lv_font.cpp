@@ -36,6 +36,12 @@ const char * const kSystemFonts[] = {
     "/usr/share/fonts/TTF/DejaVuSans.ttf",
 };
 
+} // namespace
+
+bool g_force_fallback = false;
+
+namespace {
+
 std::vector<unsigned char> & system_font_bytes()
 {
     static std::vector<unsigned char> bytes;
@@ -146,7 +152,7 @@ FontImpl * impl_of(const lv_font_t * font)
     if(it != m.end()) return it->second;
     FontImpl * fi = make<FontImpl>();
     auto & bytes = system_font_bytes();
-    if(!init_ttf(*fi, bytes.data(), bytes.size(), font->px)) init_fallback(*fi, font->px);
+    if(g_force_fallback || !init_ttf(*fi, bytes.data(), bytes.size(), font->px)) init_fallback(*fi, font->px);
     m[font] = fi;
     return fi;
 }
@@ -191,13 +197,20 @@ void fonts_release()
 
 } // namespace lvgl
 
-// Line heights and base lines of DejaVu Sans at these sizes; the glyph data is loaded on first use.
+// Line heights and base lines of DejaVu Sans (and of the fallback) at these sizes;
+// the glyph data is loaded on first use.
 extern "C" {
-const lv_font_t lv_font_montserrat_8 = {9, 2, 8, nullptr};
-const lv_font_t lv_font_montserrat_14 = {16, 3, 14, nullptr};
-const lv_font_t lv_font_montserrat_20 = {23, 4, 20, nullptr};
-const lv_font_t lv_font_montserrat_26 = {30, 6, 26, nullptr};
-const lv_font_t lv_font_montserrat_34 = {40, 8, 34, nullptr};
+const lv_font_t lv_font_montserrat_8 = {8, 2, 8, nullptr};
+const lv_font_t lv_font_montserrat_14 = {14, 3, 14, nullptr};
+const lv_font_t lv_font_montserrat_20 = {20, 4, 20, nullptr};
+const lv_font_t lv_font_montserrat_26 = {26, 5, 26, nullptr};
+const lv_font_t lv_font_montserrat_34 = {34, 7, 34, nullptr};
+
+void zvl_test_force_font_fallback(bool on)
+{
+    lvgl::fonts_release();
+    lvgl::g_force_fallback = on;
+}
 
 lv_font_t * lv_tiny_ttf_create_data(const void * data, size_t data_size, int32_t font_size)
 {
