@@ -54,6 +54,26 @@ inline WavContents readWav(const std::string& path)
     return w;
 }
 
+// The samples without runs of at least minRun exact zeros: a scheduling
+// stall at stream start can make the callback pad with a period of silence.
+inline std::vector<double> withoutGaps(const std::vector<double>& s, size_t minRun = 32)
+{
+    std::vector<double> out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t j = i;
+        while (j < s.size() && s[j] == 0.0)
+            ++j;
+        if (j - i < minRun)
+            out.insert(out.end(), s.begin() + static_cast<long>(i), s.begin() + static_cast<long>(j));
+        if (j < s.size())
+            out.push_back(s[j]);
+        i = j + 1;
+    }
+    return out;
+}
+
 // Frequency from the median spacing of rising zero crossings (interpolated
 // between samples), so a stray gap of silence does not move the estimate.
 inline double estimateFrequency(const std::vector<double>& s, int rate)

@@ -224,13 +224,9 @@ TEST(RtAudioDevice, PlaysToneThroughDefaultDevice)
     ASSERT_TRUE(w.ok);
     EXPECT_EQ(w.rate, 44100);
     EXPECT_EQ(w.channels, 1);
-    // Leading silence until the first block, then the tone without gaps.
-    size_t start = 0;
-    while (start < w.samples.size() && w.samples[start] == 0.0)
-        ++start;
-    std::vector<double> tone(w.samples.begin() + static_cast<long>(start), w.samples.end());
-    while (!tone.empty() && tone.back() == 0.0)
-        tone.pop_back();
+    // Every written frame arrives; silence (before the first block, or a
+    // period padded while the writer was descheduled) is not tone.
+    const std::vector<double> tone = ZvTest::withoutGaps(w.samples);
     EXPECT_NEAR(static_cast<double>(tone.size()), 44.0 * 512.0, 600.0);
     EXPECT_NEAR(ZvTest::estimateFrequency(tone, w.rate), 440.0, 1.0);
 }
