@@ -144,7 +144,10 @@ TEST_F(Widgets, LongDropdownListScrollsByDragging)
     lv_obj_t * dd = lv_dropdown_create(scr);
     lv_obj_set_pos(dd, 100, 10);
     std::string opts;
-    for(int i = 0; i < 60; ++i) opts += (i ? "\n" : "") + std::string("Preset ") + std::to_string(i);
+    for(int i = 0; i < 60; ++i) {
+        if(i) opts += '\n';
+        opts += "Preset " + std::to_string(i);
+    }
     lv_dropdown_set_options(dd, opts.c_str());
     Picks picks;
     lv_obj_add_event_cb(dd, on_pick, LV_EVENT_VALUE_CHANGED, &picks);
@@ -239,6 +242,39 @@ TEST_F(Widgets, ArcAndThickLinePixels)
     EXPECT_EQ(px(403, 310), rgb(0x0000FF) ) ;
     EXPECT_NE(px(397, 310), rgb(0xFFFFFF)); // rounded end reaches past the first point
     EXPECT_EQ(px(397, 410), rgb(0xFFFFFF)); // butt end stops there
+}
+
+void delete_self(lv_event_t * e)
+{
+    ++*static_cast<int *>(lv_event_get_user_data(e));
+    lv_obj_delete(lv_event_get_target_obj(e));
+}
+
+TEST_F(Widgets, ValueChangedHandlersMayDeleteTheirWidget)
+{
+    int calls = 0;
+    lv_obj_t * s = lv_slider_create(scr);
+    lv_obj_set_pos(s, 100, 100);
+    lv_obj_set_size(s, 200, 20);
+    lv_obj_add_event_cb(s, delete_self, LV_EVENT_VALUE_CHANGED, &calls);
+    zvl_test_pointer(pointer, 250, 110, true);
+    zvl_test_pointer(pointer, 280, 110, true);
+    zvl_test_pointer(pointer, 280, 110, false);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(lv_obj_is_valid(s));
+
+    lv_obj_t * dd = lv_dropdown_create(scr);
+    lv_obj_set_pos(dd, 100, 100);
+    lv_dropdown_set_options(dd, "a\nb");
+    lv_obj_add_event_cb(dd, delete_self, LV_EVENT_VALUE_CHANGED, &calls);
+    zvl_test_click(pointer, 120, 110);
+    lv_area_t a;
+    lv_obj_get_content_coords(lv_dropdown_get_list(dd), &a);
+    zvl_test_click(pointer, 120, a.y2 - 2);
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(lv_obj_is_valid(dd));
+    EXPECT_EQ(lv_obj_get_child_count(lv_layer_top()), 0u);
+    lv_refr_now(disp);
 }
 
 } // namespace
