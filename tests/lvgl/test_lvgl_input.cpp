@@ -366,4 +366,14 @@ TEST(LvglLifeCycle, DeinitDeletesDisplaysAndDevicesWithTheirCallbacks)
     EXPECT_EQ(lv_indev_get_next(nullptr), nullptr);
 }
 
+TEST(LvglLifeCycle, FailedAllocationAssertIsFatal)
+{
+    void * p = nullptr;
+    EXPECT_DEATH(LV_ASSERT_MALLOC(p), "out of memory");
+    void * q = lv_malloc_zeroed(6);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(static_cast<unsigned char *>(q)[5], 0);
+    lv_free(q);
+}
+
 } // namespace

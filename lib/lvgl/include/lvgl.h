@@ -103,6 +103,15 @@ void * lv_malloc_zeroed(size_t size);
 void * lv_realloc(void * p, size_t new_size);
 void lv_free(void * p);
 
+/* Assertions: a failure prints where it happened and aborts. */
+#if defined(__GNUC__)
+__attribute__((noreturn))
+#endif
+void zvl_assert_failed(const char * what, const char * file, int line);
+#define LV_ASSERT(expr) do { if(!(expr)) zvl_assert_failed(#expr, __FILE__, __LINE__); } while(0)
+#define LV_ASSERT_NULL(p) do { if((p) == NULL) zvl_assert_failed("NULL pointer", __FILE__, __LINE__); } while(0)
+#define LV_ASSERT_MALLOC(p) do { if((p) == NULL) zvl_assert_failed("out of memory", __FILE__, __LINE__); } while(0)
+
 /* ------------------------------------------------------------------ tick */
 
 typedef uint32_t (*lv_tick_get_cb_t)(void);

@@ -78,6 +78,12 @@ void lv_free(void * p)
     std::free(p);
 }
 
+void zvl_assert_failed(const char * what, const char * file, int line)
+{
+    std::fprintf(stderr, "lvgl: assertion failed: %s (%s:%d)\n", what, file ? file : "?", line);
+    std::abort();
+}
+
 uint32_t lv_tick_get(void)
 {
     return (g_tick_cb ? g_tick_cb() : steady_ms()) + g_tick_offset;
