@@ -115,11 +115,13 @@ void BM_Mix8(benchmark::State& state) {
 }
 
 // oscillator -> filter (envelope on the cutoff) -> ADSR, as one voice graph.
-// Arg 0: notes of 0.3 s with 0.15 s gaps, envelope 10 ms / 0.2 s / 0.3 / 0.1 s
+// mode 0 (typical): notes of 0.3 s with 0.15 s gaps, envelope 10 ms / 0.2 s / 0.3 / 0.1 s
 // (the cutoff moves during attack, decay and release, holds in sustain).
-// Arg 1: the cutoff moves on every sample (a decay that never ends).
+// mode 1: the cutoff moves on every sample (a decay that never ends).
+// mode 2: a held note whose envelope sits in sustain (the cutoff holds).
 void BM_VoiceChain(benchmark::State& state) {
-    const bool sweeping = state.range(0) != 0;
+    const bool sweeping = state.range(0) == 1;
+    const bool held = state.range(0) == 2;
     Util::ScopedDenormalFlush flush;
     AudioGraph graph;
     auto osc = std::make_unique<OscillatorModule>("osc");
@@ -142,7 +144,7 @@ void BM_VoiceChain(benchmark::State& state) {
     graph.updateExecutionOrder();
     long block = 0;
     for (auto _ : state) {
-        graph.context.gate = sweeping || (block++ % 39) < 26;
+        graph.context.gate = sweeping || held || (block++ % 39) < 26;
         graph.context.frequency = 220.0;
         graph.process();
         benchmark::ClobberMemory();
@@ -213,7 +215,7 @@ BENCHMARK(BM_FilterSweptCutoff);
 BENCHMARK(BM_BodyResonator);
 BENCHMARK(BM_WaveguideString);
 BENCHMARK(BM_Mix8);
-BENCHMARK(BM_VoiceChain)->ArgName("sweeping")->Arg(0)->Arg(1);
+BENCHMARK(BM_VoiceChain)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_FilterDecayingTail)->ArgName("ftz")->Arg(0)->Arg(1);
 BENCHMARK(BM_StringTail)->ArgName("ftz")->Arg(0)->Arg(1);
 
