@@ -66,28 +66,60 @@ TEST_F(Layout, FlexGrowSharesFreeSpaceAndSpaceBetween)
     EXPECT_EQ(rect(t2), (Rect{10, 380, 20, 100}));
 }
 
-TEST_F(Layout, ScreenColumnWithGrowingBodyAndFrGrid)
+TEST_F(Layout, SequencerLikeScreenColumnRowGridAndGrowingPanels)
 {
-    // top bar of 10% clamped to 46..92, body takes the rest, grid of 55fr/45fr inside
-    lv_obj_set_flex_flow(scr, LV_FLEX_FLOW_COLUMN);
-    lv_obj_t * bar = box(scr, 0, 0, lv_pct(100), lv_pct(10));
+    // screen column: top bar of 10% clamped to 46..92, body row taking the rest
+    lv_obj_t * screen = lv_obj_create(nullptr);
+    lv_screen_load(screen);
+    lv_obj_set_size(screen, lv_pct(100), lv_pct(100));
+    lv_obj_set_flex_flow(screen, LV_FLEX_FLOW_COLUMN);
+    lv_obj_set_style_pad_all(screen, 0, 0);
+    lv_obj_set_style_pad_gap(screen, 0, 0);
+    lv_obj_t * bar = box(screen, 0, 0, lv_pct(100), lv_pct(10));
     lv_obj_set_style_min_height(bar, 46, 0);
     lv_obj_set_style_max_height(bar, 92, 0);
-    lv_obj_t * body = box(scr, 0, 0, lv_pct(100), 0);
+    lv_obj_t * body = box(screen, 0, 0, lv_pct(100), 0);
     lv_obj_set_flex_grow(body, 1);
+    lv_obj_set_flex_flow(body, LV_FLEX_FLOW_ROW);
+    lv_obj_set_style_pad_gap(body, 0, 0);
+    lv_obj_t * sidebar = box(body, 0, 0, 40, lv_pct(100));
+    lv_obj_t * content = box(body, 0, 0, 0, lv_pct(100));
+    lv_obj_set_flex_grow(content, 1);
+    // content: a 55fr/45fr grid, cells stretched
     static const int32_t cols[] = {LV_GRID_FR(55), LV_GRID_FR(45), LV_GRID_TEMPLATE_LAST};
     static const int32_t rows[] = {LV_GRID_FR(1), LV_GRID_TEMPLATE_LAST};
-    lv_obj_set_style_pad_gap(body, 0, 0);
-    lv_obj_set_grid_dsc_array(body, cols, rows);
-    lv_obj_t * left = box(body, 0, 0, 10, 10);
+    lv_obj_set_style_pad_gap(content, 0, 0);
+    lv_obj_set_grid_dsc_array(content, cols, rows);
+    lv_obj_t * left = box(content, 0, 0, 10, 10);
     lv_obj_set_grid_cell(left, LV_GRID_ALIGN_STRETCH, 0, 1, LV_GRID_ALIGN_STRETCH, 0, 1);
-    lv_obj_t * right = box(body, 0, 0, 10, 10);
+    lv_obj_t * right = box(content, 0, 0, 10, 10);
     lv_obj_set_grid_cell(right, LV_GRID_ALIGN_STRETCH, 1, 1, LV_GRID_ALIGN_STRETCH, 0, 1);
+    // left cell: a growing upper row shared 4:1, then a content-high keyboard
+    lv_obj_set_flex_flow(left, LV_FLEX_FLOW_COLUMN);
+    lv_obj_set_style_pad_gap(left, 0, 0);
+    lv_obj_t * upper = box(left, 0, 0, lv_pct(100), 0);
+    lv_obj_set_flex_grow(upper, 1);
+    lv_obj_set_flex_flow(upper, LV_FLEX_FLOW_ROW);
+    lv_obj_set_style_pad_gap(upper, 0, 0);
+    lv_obj_t * view = box(upper, 0, 0, 0, lv_pct(100));
+    lv_obj_t * selection = box(upper, 0, 0, LV_SIZE_CONTENT, lv_pct(100));
+    lv_obj_set_style_min_width(selection, 0, 0);
+    box(selection, 0, 0, 84, 50);
+    lv_obj_set_flex_grow(selection, 1);
+    lv_obj_set_flex_grow(view, 4);
+    lv_obj_t * keys = box(left, 0, 0, lv_pct(100), LV_SIZE_CONTENT);
+    box(keys, 0, 20, 30, 120); // keys reach down to 140
 
     EXPECT_EQ(rect(bar), (Rect{0, 0, 800, 48}));
     EXPECT_EQ(rect(body), (Rect{0, 48, 800, 432}));
-    EXPECT_EQ(rect(left), (Rect{0, 0, 440, 432}));
-    EXPECT_EQ(rect(right), (Rect{440, 0, 360, 432}));
+    EXPECT_EQ(rect(sidebar), (Rect{0, 0, 40, 432}));
+    EXPECT_EQ(rect(content), (Rect{40, 0, 760, 432}));
+    EXPECT_EQ(rect(left), (Rect{0, 0, 418, 432}));
+    EXPECT_EQ(rect(right), (Rect{418, 0, 342, 432}));
+    EXPECT_EQ(rect(keys), (Rect{0, 292, 418, 140}));
+    EXPECT_EQ(rect(upper), (Rect{0, 0, 418, 292}));
+    EXPECT_EQ(rect(view), (Rect{0, 0, 334, 292}));
+    EXPECT_EQ(rect(selection), (Rect{334, 0, 84, 292}));
 }
 
 TEST_F(Layout, SizeRulesTable)
