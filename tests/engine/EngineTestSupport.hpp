@@ -2,9 +2,12 @@
 // The engine as the GUI sees it: a peer on the GUI ends of the two mailboxes,
 // the engine's loop on a thread of its own, and helpers to read the audio
 // the test devices captured.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <cmath>
 #include <functional>
 #include <future>
@@ -170,6 +173,70 @@ inline std::vector<std::size_t> onsets(const std::vector<double>& s, double thre
         lastLoud = i;
     }
     return out;
+}
+
+// Requests the engine must refuse without changing anything, each with a
+// piece of the error line it prints (empty: none expected). Files for the
+// path cases are made in dir.
+struct Malformed {
+    std::string text;
+    std::string error;
+};
+
+inline std::vector<Malformed> malformedRequests(const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    const std::string wrongExt = (dir / "mallet.txt").string();
+    fs::copy_file(presetPath("mallet.json"), wrongExt, fs::copy_options::overwrite_existing);
+    const std::string fifo = (dir / "fifo.json").string();
+    ::mkfifo(fifo.c_str(), 0600);
+    const std::string folder = (dir / "folder.json").string();
+    fs::create_directories(folder);
+    const std::string broken = (dir / "broken.json").string();
+    std::ofstream(broken) << "{\"name\": \"Broken\", \"modules\": [";
+    const std::string unknownType = (dir / "unknown.json").string();
+    std::ofstream(unknownType) << R"({"name":"U","modules":[{"type":"theremin","name":"t"}],"connections":[]})";
+    auto path = [](const std::string& p) {
+        return json{{"type", "instr_path"}, {"data", {{"instr", "X"}, {"path", p}, {"track", 0}}}}.dump();
+    };
+    return {
+        {R"({"type":"set_bpm","data":{"bpm":"120"}})", "type must be number, but is string"},
+        {R"({"type":"set_bpm","data":{"bpm":true}})", "type must be number, but is boolean"},
+        {R"({"type":"set_bpm","data":{"bpm":-30}})", "Tempo refused"},
+        {R"({"type":"set_bpm","data":{"bpm":1000.5}})", "Tempo refused"},
+        {R"({"type":"set_bpm","data":{"bpm":1e400}})", "invalid IPC message"},
+        {R"({"type":"set_bpm","data":"fast"})", ""},
+        {R"({"type":"set_bpm","data":{}})", ""},
+        {R"({"type":"PlayStateChanged","data":{"isPlaying":1}})", "type must be boolean, but is number"},
+        {R"({"type":"PlayStateChanged","data":{"isPlaying":"yes"}})", "type must be boolean, but is string"},
+        {R"({"type":"PlayStateChanged"})", ""},
+        {R"({"type":"PlayStateChanged","data":{}})", ""},
+        {R"({"type":"InstrumentLoaded","data":{"instr":5}})", "type must be string, but is number"},
+        {R"({"type":"InstrumentLoaded","data":{}})", "key 'instr' not found"},
+        {R"({"type":"InstrumentLoaded","data":"Mallet"})", "cannot use operator[] with a string argument with string"},
+        {R"({"type":"InstrumentLoaded","data":null})", "cannot use operator[] with a string argument with null"},
+        {R"({"type":"InstrumentLoaded"})", "IPC message parse error"},
+        {R"({"type":"instr_delete","data":{"slot":"2"}})", "type must be number, but is string"},
+        {R"({"type":"instr_delete","data":{}})", "key 'slot' not found"},
+        {R"({"type":"instr_delete","data":{"slot":1e12}})", "out of int range"},
+        {R"({"type":"instr_delete","data":[2]})", "cannot use operator[] with a string argument with array"},
+        {R"({"type":"instr_path","data":{"instr":"X"}})", "key 'path' not found"},
+        {R"({"type":"instr_path","data":{"instr":"X","path":7}})", "type must be string, but is number"},
+        {json{{"type", "instr_path"}, {"data", {{"instr", "X"}, {"path", presetPath("mallet.json")}, {"track", "0"}}}}
+             .dump(),
+         "type must be number, but is string"},
+        {path("/nonexistent/zv.json"), "Could not open file: /nonexistent/zv.json"},
+        {path(wrongExt), "Error loading instrument from path: Not an instrument file"},
+        {path(fifo), "Could not open file: " + fifo},
+        {path(folder), "Could not open file: " + folder},
+        {path(broken), "Error loading instrument from path: "},
+        {path(unknownType), "unknown module: theremin"},
+        {R"({"type":"get_module_info","data":{"module_name":5}})", ""},
+        {"not json at all", "Received invalid IPC message"},
+        {"[1,2]", "Received invalid IPC message"},
+        {R"({"type":5})", "IPC message parse error"},
+        {R"({"data":{}})", "Received invalid IPC message"},
+        {R"({"type":"no_such_type"})", "No handlers for event type: no_such_type"},
+    };
 }
 
 } // namespace ZvTest

@@ -1,0 +1,213 @@
+// The engine played as the GUI plays it: its real loop on a thread, the GUI's
+// requests over the mailboxes, the real output chain (RtAudio, ALSA) on the
+// test devices, and the captured audio checked for onsets and pitch.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "EngineTestSupport.hpp"
+#include "audio/AudioTestUtil.hpp"
+#include "common/Event.hpp"
+#include "support/AlsaTestEnv.hpp"
+
+using namespace ZvTest;
+
+namespace {
+
+constexpr double kPhaseStep = 0.005804988662131519; // one block at 120 bpm
+
+// "InstrumentLoaded" -> "InstrumentPath" -> "instr_path" -> "GetCircleUpdate"
+// -> "CircleUpdated", as the GUI does it.
+void loadTrack(GuiPeer& gui, int track, const std::string& instr, const std::string& file,
+               const std::vector<int>& notes) {
+    ASSERT_TRUE(gui.send(Event::InstrumentLoaded, {{"instr", instr}, {"track", track}}));
+    auto path = gui.waitFor(Event::InstrumentPath);
+    ASSERT_TRUE(path);
+    EXPECT_EQ((*path)["data"], json({{"instr", instr}, {"track", track}}));
+    ASSERT_TRUE(gui.send("instr_path", {{"instr", instr}, {"path", presetPath(file)}, {"track", track}}));
+    auto circles = gui.waitFor(Event::GetCircleUpdate);
+    ASSERT_TRUE(circles);
+    EXPECT_EQ((*circles)["data"], json({{"instr", instr}, {"track", track}}));
+    ASSERT_TRUE(gui.send(Event::CircleUpdated, circleUpdate(track, notes)));
+}
+
+// Plays until `reports` transport reports arrived, then stops and quits;
+// the reports in order.
+std::vector<json> playFor(RunningEngine& engine, std::size_t reports) {
+    GuiPeer& gui = engine.gui();
+    EXPECT_TRUE(gui.send(Event::PlayStateChanged, {{"isPlaying", true}}));
+    std::vector<json> out;
+    while (out.size() < reports) {
+        auto r = gui.waitFor("transport_state", 5000ms);
+        if (!r) break;
+        out.push_back((*r)["data"]);
+    }
+    EXPECT_TRUE(gui.send(Event::PlayStateChanged, {{"isPlaying", false}}));
+    EXPECT_TRUE(gui.send(Event::QuitApplication, nullptr));
+    EXPECT_TRUE(engine.join());
+    return out;
+}
+
+bool noDeviceStageable() { return !hasRealSoundCard(); }
+
+} // namespace
+
+TEST(EnginePlay, HandshakeThenOnsetsPitchAndReportsOfOneBar) {
+    const std::string wav = tempPath("engine_play");
+    useAlsaTestDevice(AlsaDevice::PacedTap, wav);
+    std::vector<json> reports;
+    {
+        RunningEngine engine;
+        ASSERT_TRUE(engine.initialized);
+        ASSERT_TRUE(engine.gui().send("set_bpm", {{"bpm", 120}}));
+        loadTrack(engine.gui(), 0, "Square Bass", "square_bass.json", {69, 69, 69, 69});
+        reports = playFor(engine, 9); // two bars and the start of a third
+    }
+    // Four reports per bar, each as its quarter begins.
+    ASSERT_EQ(reports.size(), 9u);
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        const double phase = reports[i]["playhead_phase"].get<double>();
+        const double start = static_cast<double>(i % 4) * 0.25;
+        EXPECT_GE(phase, start) << i;
+        EXPECT_LT(phase, start + kPhaseStep) << i;
+        EXPECT_EQ(reports[i]["bpm"], 120);
+        EXPECT_EQ(reports[i]["is_playing"], true);
+    }
+    EXPECT_EQ(reports[0]["playhead_phase"], 0.0);
+
+    const auto w = readWav(wav);
+    std::filesystem::remove(wav);
+    ASSERT_TRUE(w.ok);
+    ASSERT_EQ(w.rate, 44100);
+    const auto at = onsets(w.samples);
+    std::printf("%zu onsets in %zu captured samples\n", at.size(), w.samples.size());
+    // Two full bars of four steps were rendered before the stop.
+    ASSERT_GE(at.size(), 8u);
+    for (std::size_t i = 1; i < at.size(); ++i)
+        EXPECT_NEAR(static_cast<double>(at[i] - at[i - 1]), 22050.0, 512.0) << "onset " << i;
+    // Note 69 one octave down (the preset's pitch -12): 220 Hz.
+    for (std::size_t i = 0; i + 1 < at.size(); ++i) {
+        std::vector<double> note(w.samples.begin() + static_cast<long>(at[i] + 500),
+                                 w.samples.begin() + static_cast<long>(at[i] + 5000));
+        EXPECT_NEAR(estimateFrequency(note, w.rate), 220.0, 3.0) << "note " << i;
+    }
+}
+
+TEST(EnginePlay, TwoTracksThreeAgainstFourShareTheBar) {
+    const std::string wav = tempPath("engine_3v4");
+    useAlsaTestDevice(AlsaDevice::PacedTap, wav);
+    {
+        RunningEngine engine;
+        ASSERT_TRUE(engine.initialized);
+        loadTrack(engine.gui(), 0, "Noise Hit", "noise_hit.json", {60, 60, 60});
+        loadTrack(engine.gui(), 1, "Noise Hit", "noise_hit.json", {72, 72, 72, 72});
+        ASSERT_EQ(playFor(engine, 9).size(), 9u);
+    }
+    const auto w = readWav(wav);
+    std::filesystem::remove(wav);
+    ASSERT_TRUE(w.ok);
+    const auto at = onsets(w.samples);
+    std::printf("%zu onsets in %zu captured samples\n", at.size(), w.samples.size());
+    ASSERT_FALSE(at.empty());
+    // Per bar: thirds at 0, 29400, 58800 and quarters at 0, 22050, 44100, 66150.
+    const std::vector<double> expected = {0, 22050, 29400, 44100, 58800, 66150};
+    std::vector<int> hits(expected.size(), 0);
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        const double offset = std::fmod(static_cast<double>(at[i] - at[0]), 88200.0);
+        bool matched = false;
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            if (std::abs(offset - expected[k]) <= 512.0 || std::abs(offset - expected[k] - 88200.0) <= 512.0) {
+                ++hits[k];
+                matched = true;
+            }
+        }
+        EXPECT_TRUE(matched) << "onset at bar offset " << offset;
+    }
+    for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_GE(hits[k], 2) << "offset " << expected[k];
+}
+
+TEST(EnginePlay, EveryMalformedRequestIsFollowedByAnAnsweredOne) {
+    useAlsaTestDevice(AlsaDevice::Missing);
+    const auto dir = std::filesystem::temp_directory_path() / ("zv_engine_play_bad_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    RunningEngine engine;
+    if (!engine.initialized && !noDeviceStageable()) GTEST_SKIP() << "a sound card is present";
+    GuiPeer& gui = engine.gui();
+    ASSERT_TRUE(gui.send(Event::PlayStateChanged, {{"isPlaying", true}}));
+    int probe = 0;
+    for (const Malformed& m : malformedRequests(dir)) {
+        ASSERT_TRUE(gui.sendRaw(m.text));
+        ASSERT_TRUE(gui.send(Event::InstrumentLoaded, {{"instr", "probe"}, {"track", ++probe}}));
+        auto reply = gui.waitFor(Event::InstrumentPath, 2000ms);
+        ASSERT_TRUE(reply) << m.text;
+        EXPECT_EQ((*reply)["data"]["track"], probe) << m.text;
+    }
+    // Still playing at the tempo it had.
+    auto report = gui.waitFor("transport_state", 2000ms);
+    ASSERT_TRUE(report);
+    EXPECT_EQ((*report)["data"]["bpm"], 120);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(EnginePlay, QuitWhilePlayingEndsTheLoop) {
+    useAlsaTestDevice(AlsaDevice::FastTap);
+    RunningEngine engine;
+    ASSERT_TRUE(engine.initialized);
+    loadTrack(engine.gui(), 0, "Mallet", "mallet.json", {60, 64, 67, 72});
+    ASSERT_TRUE(engine.gui().send(Event::PlayStateChanged, {{"isPlaying", true}}));
+    ASSERT_TRUE(engine.gui().waitFor("transport_state"));
+    ASSERT_TRUE(engine.gui().send(Event::QuitApplication, {{"any", "data"}}));
+    EXPECT_TRUE(engine.join(3000ms));
+}
+
+TEST(EnginePlay, StoppedEngineUsesAlmostNoCpu) {
+    useAlsaTestDevice(AlsaDevice::Missing);
+    RunningEngine engine;
+    if (!engine.initialized && !noDeviceStageable()) GTEST_SKIP() << "a sound card is present";
+    auto cpuSeconds = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+    };
+    std::this_thread::sleep_for(200ms);
+    const double cpu0 = cpuSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(3000ms);
+    const double cpu = cpuSeconds() - cpu0;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    RecordProperty("cpu_share_percent", std::to_string(100.0 * cpu / wall));
+    std::printf("stopped engine: %.2f %% of a core\n", 100.0 * cpu / wall);
+    EXPECT_LT(cpu / wall, 0.02);
+    // And it still answers.
+    ASSERT_TRUE(engine.gui().send(Event::InstrumentLoaded, {{"instr", "probe"}}));
+    EXPECT_TRUE(engine.gui().waitFor(Event::InstrumentPath, 1000ms));
+}
+
+TEST(EnginePlay, WithoutDeviceTheBarAdvancesAtTheRealRate) {
+    useAlsaTestDevice(AlsaDevice::Missing);
+    RunningEngine engine;
+    if (engine.initialized) GTEST_SKIP() << "a device opened";
+    GuiPeer& gui = engine.gui();
+    loadTrack(gui, 0, "Mallet", "mallet.json", {60, 64, 67, 72}); // unconnected without a mixer
+    ASSERT_TRUE(gui.send("set_bpm", {{"bpm", 240}}));               // one bar per second
+    ASSERT_TRUE(gui.send(Event::PlayStateChanged, {{"isPlaying", true}}));
+    std::vector<std::chrono::steady_clock::time_point> when;
+    std::vector<double> phases;
+    while (when.size() < 9) {
+        auto r = gui.waitFor("transport_state", 3000ms);
+        ASSERT_TRUE(r);
+        when.push_back(std::chrono::steady_clock::now());
+        phases.push_back((*r)["data"]["playhead_phase"].get<double>());
+    }
+    const double twoBars = std::chrono::duration<double>(when[8] - when[0]).count();
+    std::printf("two bars at 240 bpm took %.3f s\n", twoBars);
+    EXPECT_NEAR(twoBars, 2.0, 0.25);
+    for (std::size_t i = 1; i < when.size(); ++i) {
+        const double gap = std::chrono::duration<double>(when[i] - when[i - 1]).count();
+        EXPECT_GT(gap, 0.1) << "reports " << i - 1 << " and " << i; // a quarter is 0.25 s
+        EXPECT_GE(phases[i], static_cast<double>(i % 4) * 0.25);
+    }
+}
