@@ -1,0 +1,93 @@
+// The engine program as a process of its own, played over its mailboxes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "EngineTestSupport.hpp"
+#include "common/Event.hpp"
+#include "support/AlsaTestEnv.hpp"
+
+extern char** environ;
+
+using namespace ZvTest;
+
+namespace {
+
+class EngineProcess {
+public:
+    explicit EngineProcess(const SegmentNames& n) : names(n) {
+        std::string program = ZV_ENGINE_PROGRAM;
+        char* argv[] = {program.data(), names.toEngine.data(), names.toGui.data(), nullptr};
+        EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+        // The program creates the segments; open them once they are there.
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (!gui && std::chrono::steady_clock::now() < until) {
+            if (!std::filesystem::exists("/dev/shm/" + names.toGui)) {
+                std::this_thread::sleep_for(10ms);
+                continue;
+            }
+            // Give the program time to finish setting up the mailbox it created last.
+            std::this_thread::sleep_for(200ms);
+            try {
+                gui.emplace(names);
+            } catch (const std::exception&) {
+                std::this_thread::sleep_for(10ms);
+            }
+        }
+    }
+    ~EngineProcess() {
+        if (pid > 0 && !exited) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    // The exit status, or -1 when it did not end in time.
+    int waitExit(std::chrono::milliseconds timeout) {
+        const auto until = std::chrono::steady_clock::now() + timeout;
+        int status = 0;
+        while (std::chrono::steady_clock::now() < until) {
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                exited = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return -1;
+    }
+
+    SegmentNames names;
+    pid_t pid = -1;
+    bool exited = false;
+    std::optional<GuiPeer> gui;
+};
+
+} // namespace
+
+TEST(EngineProgram, LoadsPlaysAndQuitsOnRequest) {
+    useAlsaTestDevice(AlsaDevice::Paced);
+    EngineProcess engine(uniqueSegments());
+    ASSERT_TRUE(engine.gui);
+    GuiPeer& gui = *engine.gui;
+    ASSERT_TRUE(gui.send(Event::InstrumentLoaded, {{"instr", "Mallet"}, {"track", 0}}));
+    ASSERT_TRUE(gui.waitFor(Event::InstrumentPath, 5000ms));
+    ASSERT_TRUE(gui.send("instr_path", {{"instr", "Mallet"}, {"path", presetPath("mallet.json")}, {"track", 0}}));
+    ASSERT_TRUE(gui.waitFor(Event::GetCircleUpdate, 5000ms));
+    ASSERT_TRUE(gui.send(Event::CircleUpdated, circleUpdate(0, {60, 64, 67, 72})));
+    ASSERT_TRUE(gui.send(Event::PlayStateChanged, {{"isPlaying", true}}));
+    auto report = gui.waitFor("transport_state", 5000ms);
+    ASSERT_TRUE(report);
+    EXPECT_EQ((*report)["data"]["playhead_phase"], 0.0);
+    ASSERT_TRUE(gui.send(Event::QuitApplication, nullptr));
+    EXPECT_EQ(engine.waitExit(5000ms), 0);
+}
+
+TEST(EngineProgram, EndsOnSigterm) {
+    useAlsaTestDevice(AlsaDevice::Missing);
+    EngineProcess engine(uniqueSegments());
+    ASSERT_TRUE(engine.gui);
+    ASSERT_TRUE(engine.gui->send(Event::InstrumentLoaded, {{"instr", "probe"}}));
+    ASSERT_TRUE(engine.gui->waitFor(Event::InstrumentPath, 5000ms));
+    ASSERT_EQ(::kill(engine.pid, SIGTERM), 0);
+    EXPECT_EQ(engine.waitExit(5000ms), 0);
+}
