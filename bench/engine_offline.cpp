@@ -1,0 +1,134 @@
+// The whole engine graph offline: eight tracks, each a shipped preset played
+// by a sequencer with four circles of four dense divisions (up to sixteen
+// notes at once), rendered block by block with no device. Reports time per
+// block, the worst block, the real-time factor and heap allocations per block.
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/AudioEngine.hpp"
+#include "engine/module/Instrument.hpp"
+#include "engine/util/Denormals.hpp"
+#include "ipc/SharedMemory/SharedMemory.hpp"
+
+// Counts heap allocations so the benchmark can report them per block.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+std::atomic<long> heapAllocations{0};
+}
+void* operator new(std::size_t n) {
+    heapAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using nlohmann::json;
+constexpr double kBlockSeconds = 512.0 / 44100.0;
+constexpr int kBlocks = 12000;
+
+const char* const kPresets[] = {"mallet.json", "noise_hit.json", "plucked_string.json",
+                                "saw_lead.json", "soft_pad.json", "square_bass.json"};
+
+// Four circles, each with divisions of 16, 12, 8 and 6 steps; every note
+// holds until the next step, so each division keeps one note sounding.
+json denseCircles(int track) {
+    json circles = json::array();
+    const int steps[] = {16, 12, 8, 6};
+    for (int c = 0; c < 4; ++c) {
+        json subdivisions = json::array();
+        for (int d = 0; d < 4; ++d) {
+            json notes = json::array();
+            for (int s = 0; s < steps[d]; ++s)
+                notes.push_back({{"active", true}, {"value", 36 + 12 * (d % 3) + (s * 7 + c * 3) % 12},
+                                 {"velocity", 90}, {"duration", 1}});
+            subdivisions.push_back({{"subdivision", steps[d]}, {"mod", "normal"}, {"notes", notes}});
+        }
+        circles.push_back({{"subdivisions", subdivisions}});
+    }
+    return {{"track", track}, {"deleted", true}, {"circles", circles}};
+}
+
+// Reads the engine's replies so its sends never wait.
+struct Listener {
+    explicit Listener(const std::string& name) : mailbox(name, "gui") { mailbox.startReaderThread(); }
+    void discard() {
+        std::lock_guard<std::mutex> lock(mailbox.inboxMutex);
+        mailbox.inbox.clear();
+    }
+    IPC::SharedMemory mailbox;
+};
+
+void deliver(Engine::AudioEngine& engine, IPC::SharedMemory& toEngine, const json& message) {
+    toEngine.send(message.dump());
+    while (engine.drain() == 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
+void BM_EngineEightTracksOffline(benchmark::State& state) {
+    Engine::Util::enableDenormalFlush();
+    const std::string stem = "zv_bench_engine_" + std::to_string(::getpid());
+    Engine::AudioEngine engine(stem + "_in", stem + "_out");
+    engine.initialize(nullptr); // mixer only: blocks are rendered and dropped
+    engine.subscribeHandlers();
+    IPC::SharedMemory toEngine(stem + "_in", "gui");
+    Listener listener(stem + "_out");
+
+    for (int t = 0; t < 8; ++t) {
+        const std::string preset = kPresets[t % 6];
+        deliver(engine, toEngine,
+                {{"type", "instr_path"},
+                 {"data", {{"instr", preset}, {"path", std::string(ZV_SOURCE_PRESETS_DIR) + "/" + preset}, {"track", t}}}});
+        deliver(engine, toEngine, {{"type", "CircleUpdated"}, {"data", denseCircles(t)}});
+    }
+    deliver(engine, toEngine, {{"type", "PlayStateChanged"}, {"data", {{"isPlaying", true}}}});
+    for (int i = 0; i < 400; ++i) engine.advanceTransport(); // let the voices fill up
+
+    double worst = 0.0;
+    double total = 0.0;
+    long blocks = 0;
+    std::size_t voices = 0;
+    const long allocations0 = heapAllocations.load();
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        engine.advanceTransport();
+        const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        worst = std::max(worst, dt);
+        total += dt;
+        ++blocks;
+        if (blocks % 64 == 0) {
+            std::size_t sounding = 0;
+            for (const auto& m : engine.getGraph().getModules())
+                if (auto* inst = dynamic_cast<Engine::Module::Instrument*>(m.get()))
+                    sounding += inst->getVoiceManager().getActiveVoices().size();
+            voices = std::max(voices, sounding);
+        }
+    }
+    const double mean = total / static_cast<double>(blocks);
+    state.counters["ns_per_block"] = mean * 1e9;
+    state.counters["worst_block_ms"] = worst * 1e3;
+    state.counters["realtime_factor"] = kBlockSeconds / mean;
+    state.counters["blocks"] = static_cast<double>(blocks);
+    state.counters["max_voices_sounding"] = static_cast<double>(voices);
+    state.counters["allocs_per_block"] =
+        static_cast<double>(heapAllocations.load() - allocations0) / static_cast<double>(blocks);
+    listener.discard();
+}
+
+} // namespace
+
+BENCHMARK(BM_EngineEightTracksOffline)->Iterations(kBlocks)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
