@@ -371,3 +371,46 @@ TEST_F(EngineHandlers, SceneGraphAndModuleInfoReplies) {
     EXPECT_EQ(withInstrument["modules"][2]["submodules"]["modules"].size(), 4u);
     EXPECT_EQ(withInstrument["modules"][3]["type"], "polyrhythmic_sequencer");
 }
+
+TEST(EngineBeforeStart, MessagesWaitForTheHandlers) {
+    const SegmentNames names = uniqueSegments();
+    AudioEngine engine(names.toEngine, names.toGui);
+    GuiPeer gui(names);
+    ASSERT_TRUE(gui.send(Event::InstrumentLoaded, {{"instr", "early"}}));
+    ASSERT_TRUE(gui.send(Event::InstrumentLoaded, {{"instr", "later"}}));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(gui.waitFor(Event::InstrumentPath, 100ms));
+    engine.subscribeHandlers();
+    EXPECT_EQ(engine.drain(), 2u);
+    auto first = gui.waitFor(Event::InstrumentPath);
+    auto second = gui.waitFor(Event::InstrumentPath);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ((*first)["data"]["instr"], "early");
+    EXPECT_EQ((*second)["data"]["instr"], "later");
+}
+
+TEST_F(EngineHandlers, ScopedGraphsAndConnectionsByName) {
+    ASSERT_TRUE(load("Mallet", "mallet.json", 0));
+    auto& g = engine.getGraph();
+    auto* inst = modulesOf<Engine::Module::Instrument>(g).at(0);
+    EXPECT_EQ(engine.getScopedAudioGraph(0), &g);
+    EXPECT_EQ(engine.getScopedAudioGraph(9999), &g);
+    // "Mallet_<id>" holds no "instrument_<id>": scoped lookups fall back to the engine graph.
+    EXPECT_EQ(engine.getScopedAudioGraph(static_cast<unsigned>(inst->getId())), &g);
+
+    const auto links = g.getConnections().size();
+    testing::internal::CaptureStderr();
+    engine.createConnection("audio_out", "nope", "mix", "in1", 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "[AudioEngine] Error creating connection: Invalid module ID or port name."),
+              std::string::npos);
+    EXPECT_EQ(g.getConnections().size(), links);
+    engine.createConnection("Mallet", "Instrument Audio Output", "mix", "in1", 0);
+    ASSERT_EQ(g.getConnections().size(), links + 1);
+    engine.removeConnection("Mallet", "Instrument Audio Output", "mix", "in1", 0);
+    EXPECT_EQ(g.getConnections().size(), links);
+    testing::internal::CaptureStderr();
+    engine.removeConnection("Mallet", "Instrument Audio Output", "mix", "in1", 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[AudioEngine] Error removing connection"),
+              std::string::npos);
+}

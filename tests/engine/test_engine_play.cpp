@@ -188,8 +188,11 @@ TEST(EnginePlay, StoppedEngineUsesAlmostNoCpu) {
 
 TEST(EnginePlay, WithoutDeviceTheBarAdvancesAtTheRealRate) {
     useAlsaTestDevice(AlsaDevice::Missing);
+    testing::internal::CaptureStderr();
     RunningEngine engine;
+    const std::string err = testing::internal::GetCapturedStderr();
     if (engine.initialized) GTEST_SKIP() << "a device opened";
+    EXPECT_NE(err.find("Error building instrument: Failed to open ALSA output backend\n"), std::string::npos) << err;
     GuiPeer& gui = engine.gui();
     loadTrack(gui, 0, "Mallet", "mallet.json", {60, 64, 67, 72}); // unconnected without a mixer
     ASSERT_TRUE(gui.send("set_bpm", {{"bpm", 240}}));               // one bar per second
