@@ -178,6 +178,32 @@ TEST_F(Layout, ContentSizeFromChildrenAndText)
     EXPECT_EQ(lv_obj_get_height(btn), lh + 6);
 }
 
+TEST_F(Layout, LabelsWithASetWidthWrapAtSpaces)
+{
+    const lv_font_t * f = LV_FONT_DEFAULT;
+    int32_t lh = lv_font_get_line_height(f);
+    lv_obj_t * l = lv_label_create(scr);
+    const char * text = "one two three four five six";
+    lv_label_set_text(l, text);
+    int32_t full = lv_obj_get_width(l);
+    ASSERT_EQ(full, lv_text_get_width(text, 27, f, 0));
+    lv_obj_set_width(l, full / 2);
+    int32_t h = lv_obj_get_height(l);
+    EXPECT_GE(h, 2 * lh);
+    EXPECT_LE(h, 3 * lh);
+    lv_label_set_long_mode(l, LV_LABEL_LONG_CLIP);
+    EXPECT_EQ(lv_obj_get_height(l), lh);
+    lv_label_set_long_mode(l, LV_LABEL_LONG_WRAP);
+    // a word longer than the box breaks between characters
+    lv_label_set_text(l, "WWWWWWWWWWWWWWWWWWWW");
+    lv_obj_set_width(l, 30);
+    EXPECT_GT(lv_obj_get_height(l), 3 * lh);
+    // '\n' lines of a content-sized label never wrap
+    lv_obj_set_width(l, LV_SIZE_CONTENT);
+    lv_label_set_text(l, "a b\nc d");
+    EXPECT_EQ(lv_obj_get_height(l), 2 * lh);
+}
+
 TEST_F(Layout, PlainObjectContentOffsetIs22AndScreenIsZero)
 {
     lv_obj_t * root = lv_obj_create(scr);

@@ -936,7 +936,18 @@ lv_group_t * lv_obj_get_group(const lv_obj_t * obj);
 
 lv_obj_t * lv_button_create(lv_obj_t * parent);
 
+/* With a set width, WRAP breaks lines at spaces; the other modes keep lines whole, cut at the box. */
+typedef enum {
+    LV_LABEL_LONG_WRAP = 0,
+    LV_LABEL_LONG_DOT,
+    LV_LABEL_LONG_SCROLL,
+    LV_LABEL_LONG_SCROLL_CIRCULAR,
+    LV_LABEL_LONG_CLIP,
+} lv_label_long_mode_t;
+
 lv_obj_t * lv_label_create(lv_obj_t * parent);
+void lv_label_set_long_mode(lv_obj_t * obj, lv_label_long_mode_t long_mode);
+lv_label_long_mode_t lv_label_get_long_mode(const lv_obj_t * obj);
 /* The text is copied. NULL re-reads the current text. */
 void lv_label_set_text(lv_obj_t * obj, const char * text);
 void lv_label_set_text_fmt(lv_obj_t * obj, const char * fmt, ...);

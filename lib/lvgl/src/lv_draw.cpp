@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace lvgl {
 
@@ -379,46 +380,84 @@ void draw_text_line(DrawCtx & c, const lv_font_t * font, const char * txt, uint3
     }
 }
 
+void break_lines(const lv_font_t * font, const char * txt, int32_t letter_space, int32_t wrap_w,
+                 std::vector<TextLine> & out)
+{
+    out.clear();
+    if(!txt) txt = "";
+    uint32_t n = uint32_t(std::strlen(txt));
+    uint32_t para = 0;
+    while(true) {
+        uint32_t end = para;
+        while(end < n && txt[end] != '\n') ++end;
+        // greedy word wrap inside one paragraph
+        uint32_t start = para;
+        while(wrap_w != LV_COORD_MAX && start < end &&
+              lv_text_get_width(txt + start, end - start, font, letter_space) > wrap_w) {
+            uint32_t brk = start, last_space = 0;
+            bool has_space = false;
+            uint32_t i = start;
+            while(i < end) {
+                uint32_t j = i + 1;
+                while(j < end && (static_cast<uint8_t>(txt[j]) & 0xC0) == 0x80) ++j; // whole UTF-8 sequence
+                if(lv_text_get_width(txt + start, j - start, font, letter_space) > wrap_w) break;
+                if(txt[i] == ' ') {
+                    last_space = i;
+                    has_space = true;
+                }
+                brk = j;
+                i = j;
+            }
+            if(i < end && txt[i] == ' ') {
+                last_space = i;
+                has_space = true;
+            }
+            if(has_space && last_space > start) brk = last_space;
+            if(brk <= start) brk = start + 1; // at least one character per line
+            while(brk < end && (static_cast<uint8_t>(txt[brk]) & 0xC0) == 0x80) ++brk;
+            out.push_back({start, brk - start});
+            start = brk;
+            while(start < end && txt[start] == ' ') ++start;
+        }
+        out.push_back({start, end - start});
+        if(end >= n) break;
+        para = end + 1;
+    }
+}
+
 void text_size(const lv_font_t * font, const char * txt, int32_t letter_space, int32_t line_space, int32_t * w,
-               int32_t * h)
+               int32_t * h, int32_t wrap_w)
 {
     if(!font) font = LV_FONT_DEFAULT;
     int32_t lh = lv_font_get_line_height(font);
-    int32_t maxw = 0, lines = 1;
-    const char * s = txt ? txt : "";
-    const char * line = s;
-    for(const char * p = s;; ++p) {
-        if(*p == '\n' || *p == 0) {
-            maxw = std::max(maxw, lv_text_get_width(line, uint32_t(p - line), font, letter_space));
-            if(*p == 0) break;
-            ++lines;
-            line = p + 1;
-        }
-    }
+    std::vector<TextLine> lines;
+    break_lines(font, txt, letter_space, wrap_w, lines);
+    int32_t maxw = 0;
+    for(const TextLine & l : lines) maxw = std::max(maxw, lv_text_get_width(txt + l.start, l.len, font, letter_space));
+    int32_t nl = int32_t(lines.size());
     *w = maxw;
-    *h = lines * lh + (lines - 1) * line_space;
+    *h = nl * lh + (nl - 1) * line_space;
 }
 
 void draw_text(DrawCtx & c, const lv_font_t * font, const char * txt, const lv_area_t & a, lv_color_t color,
-               lv_opa_t opa, lv_text_align_t align, int32_t letter_space, int32_t line_space)
+               lv_opa_t opa, lv_text_align_t align, int32_t letter_space, int32_t line_space, int32_t wrap_w)
 {
     if(!txt) return;
     if(!font) font = LV_FONT_DEFAULT;
     int32_t lh = lv_font_get_line_height(font);
+    std::vector<TextLine> lines;
+    break_lines(font, txt, letter_space, wrap_w, lines);
     int32_t y = a.y1;
-    const char * line = txt;
-    for(const char * p = txt;; ++p) {
-        if(*p == '\n' || *p == 0) {
-            uint32_t len = uint32_t(p - line);
-            int32_t lw = lv_text_get_width(line, len, font, letter_space);
+    for(const TextLine & l : lines) {
+        if(y > c.clip.y2) break;
+        if(y + lh > c.clip.y1) {
+            int32_t lw = lv_text_get_width(txt + l.start, l.len, font, letter_space);
             int32_t x = a.x1;
             if(align == LV_TEXT_ALIGN_CENTER) x = a.x1 + (area_w(a) - lw) / 2;
             else if(align == LV_TEXT_ALIGN_RIGHT) x = a.x2 + 1 - lw;
-            draw_text_line(c, font, line, len, x, y, color, opa, letter_space);
-            y += lh + line_space;
-            if(*p == 0 || y > c.clip.y2) break;
-            line = p + 1;
+            draw_text_line(c, font, txt + l.start, l.len, x, y, color, opa, letter_space);
         }
+        y += lh + line_space;
     }
 }
 

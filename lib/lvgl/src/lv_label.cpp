@@ -8,6 +8,7 @@ namespace {
 
 struct LabelData : WidgetData {
     std::string text = "Text";
+    lv_label_long_mode_t mode = LV_LABEL_LONG_WRAP;
 };
 
 LabelData * data(const lv_obj_t * obj)
@@ -18,9 +19,10 @@ LabelData * data(const lv_obj_t * obj)
 void label_self_size(lv_obj_t * obj, int32_t * w, int32_t * h)
 {
     LabelData * d = data(obj);
+    int32_t wrap = d && d->mode == LV_LABEL_LONG_WRAP ? *w : LV_COORD_MAX;
     text_size(get<zv_font_p>(obj, LV_PART_MAIN, LV_STYLE_TEXT_FONT), d ? d->text.c_str() : "",
               get<int32_t>(obj, LV_PART_MAIN, LV_STYLE_TEXT_LETTER_SPACE),
-              get<int32_t>(obj, LV_PART_MAIN, LV_STYLE_TEXT_LINE_SPACE), w, h);
+              get<int32_t>(obj, LV_PART_MAIN, LV_STYLE_TEXT_LINE_SPACE), w, h, wrap);
 }
 
 void label_draw(lv_obj_t * obj, DrawCtx & c)
@@ -37,7 +39,8 @@ void label_draw(lv_obj_t * obj, DrawCtx & c)
               get<lv_color_t>(obj, LV_PART_MAIN, LV_STYLE_TEXT_COLOR), o,
               get<uint8_t>(obj, LV_PART_MAIN, LV_STYLE_TEXT_ALIGN),
               get<int32_t>(obj, LV_PART_MAIN, LV_STYLE_TEXT_LETTER_SPACE),
-              get<int32_t>(obj, LV_PART_MAIN, LV_STYLE_TEXT_LINE_SPACE));
+              get<int32_t>(obj, LV_PART_MAIN, LV_STYLE_TEXT_LINE_SPACE),
+              d->mode == LV_LABEL_LONG_WRAP ? area_w(cb) : LV_COORD_MAX);
 }
 
 } // namespace
@@ -91,6 +94,21 @@ void lv_label_set_text_fmt(lv_obj_t * obj, const char * fmt, ...)
     }
     va_end(ap2);
     lv_label_set_text(obj, s.c_str());
+}
+
+void lv_label_set_long_mode(lv_obj_t * obj, lv_label_long_mode_t long_mode)
+{
+    LabelData * d = data(obj);
+    if(!d || d->mode == long_mode) return;
+    d->mode = long_mode;
+    invalidate_obj(obj);
+    mark_layout_dirty();
+}
+
+lv_label_long_mode_t lv_label_get_long_mode(const lv_obj_t * obj)
+{
+    LabelData * d = data(obj);
+    return d ? d->mode : LV_LABEL_LONG_WRAP;
 }
 
 char * lv_label_get_text(const lv_obj_t * obj)

@@ -52,10 +52,11 @@ Frame frame_of(const lv_obj_t * obj)
 Size measure(const lv_obj_t * obj, int32_t pcw, int32_t pch);
 
 // Extent of the children and the object's own content, inside the content box.
-Size content_extent(const lv_obj_t * obj, int32_t cw, int32_t ch)
+Size content_extent(const lv_obj_t * obj, int32_t cw, int32_t ch, bool content_w)
 {
-    Size self{0, 0};
+    Size self{content_w ? LV_COORD_MAX : cw, 0};
     if(obj->cls && obj->cls->self_size) obj->cls->self_size(const_cast<lv_obj_t *>(obj), &self.w, &self.h);
+    else self.w = 0;
     uint32_t layout = get<uint32_t>(obj, LV_PART_MAIN, LV_STYLE_LAYOUT);
     Size ext{0, 0};
     if(layout == LV_LAYOUT_FLEX) {
@@ -111,7 +112,7 @@ Size measure(const lv_obj_t * obj, int32_t pcw, int32_t pch)
         Frame f = frame_of(obj);
         int32_t cw = ws == LV_SIZE_CONTENT ? 0 : std::max(0, clamp_len(obj, s.w, true, pcw) - f.l - f.r);
         int32_t ch = hs == LV_SIZE_CONTENT ? 0 : std::max(0, clamp_len(obj, s.h, false, pch) - f.t - f.b);
-        Size e = content_extent(obj, cw, ch);
+        Size e = content_extent(obj, cw, ch, ws == LV_SIZE_CONTENT);
         if(ws == LV_SIZE_CONTENT) s.w = e.w + f.l + f.r;
         if(hs == LV_SIZE_CONTENT) s.h = e.h + f.t + f.b;
     }

@@ -194,7 +194,8 @@ struct ObjClass {
     // class event handler, runs before the user callbacks
     void (*event)(lv_obj_t * obj, lv_event_t * e);
     void (*draw)(lv_obj_t * obj, struct DrawCtx & ctx);
-    // content size of the object itself (text, points), without padding
+    // content size of the object itself (text, points), without padding; *w comes in as the
+    // available content width (LV_COORD_MAX when the width follows the content)
     void (*self_size)(lv_obj_t * obj, int32_t * w, int32_t * h);
     // extra area drawn outside coords (knobs, outlines)
     int32_t (*ext_draw)(lv_obj_t * obj);
@@ -312,10 +313,19 @@ void draw_rotated_rect(DrawCtx & c, const lv_area_t & a, int32_t radius, lv_colo
 void draw_text_line(DrawCtx & c, const lv_font_t * font, const char * txt, uint32_t len, int32_t x, int32_t y,
                     lv_color_t color, lv_opa_t opa, int32_t letter_space);
 // multi-line text in an area with alignment
+// wrap_w: lines longer than this break at spaces (LV_COORD_MAX: only at '\n')
 void draw_text(DrawCtx & c, const lv_font_t * font, const char * txt, const lv_area_t & a, lv_color_t color,
-               lv_opa_t opa, lv_text_align_t align, int32_t letter_space, int32_t line_space);
+               lv_opa_t opa, lv_text_align_t align, int32_t letter_space, int32_t line_space,
+               int32_t wrap_w = LV_COORD_MAX);
 void text_size(const lv_font_t * font, const char * txt, int32_t letter_space, int32_t line_space, int32_t * w,
-               int32_t * h);
+               int32_t * h, int32_t wrap_w = LV_COORD_MAX);
+// the lines of a text: '\n' breaks, and word wrapping at wrap_w
+struct TextLine {
+    uint32_t start;
+    uint32_t len;
+};
+void break_lines(const lv_font_t * font, const char * txt, int32_t letter_space, int32_t wrap_w,
+                 std::vector<TextLine> & out);
 // the standard object look: shadow, background, border, outline
 void draw_obj_main(lv_obj_t * obj, DrawCtx & c, lv_part_t part, const lv_area_t & a);
 inline lv_opa_t opa_mix(lv_opa_t a, lv_opa_t b)
