@@ -68,12 +68,20 @@ TEST_F(Widgets, VerticalSliderHasItsMinimumAtTheBottomAndDisabledIsInert)
     EXPECT_EQ(lv_slider_get_value(s), 240);
     EXPECT_EQ(values.back(), 240);
 
-    values.clear();
+    // disabling the slider in the middle of a drag ends the drag
+    zvl_test_pointer(pointer, 110, 200, true);
+    EXPECT_TRUE(lv_slider_is_dragged(s));
     lv_obj_add_state(s, LV_STATE_DISABLED);
+    EXPECT_FALSE(lv_slider_is_dragged(s));
+    zvl_test_pointer(pointer, 110, 50, true);
+    zvl_test_pointer(pointer, 110, 50, false);
+    int32_t at_disable = lv_slider_get_value(s);
+
+    values.clear();
     zvl_test_pointer(pointer, 110, 330, true);
     zvl_test_pointer(pointer, 110, 300, true);
     zvl_test_pointer(pointer, 110, 300, false);
-    EXPECT_EQ(lv_slider_get_value(s), 240);
+    EXPECT_EQ(lv_slider_get_value(s), at_disable);
     EXPECT_TRUE(values.empty());
 }
 

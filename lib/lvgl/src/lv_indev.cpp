@@ -404,7 +404,11 @@ void lv_indev_reset(lv_indev_t * indev, lv_obj_t * obj)
         i->act_obj = nullptr;
         i->wait_release = i->was_pressed;
         o->state &= ~LV_STATE_PRESSED;
-        indev_send(i, o, LV_EVENT_PRESS_LOST);
+        // sent even to an object that was just disabled, so it can end its drag
+        lv_indev_t * prev = g_active;
+        g_active = i;
+        send_event_indev(o, LV_EVENT_PRESS_LOST, nullptr, i);
+        g_active = indev_valid(prev) ? prev : nullptr;
     }
 }
 
