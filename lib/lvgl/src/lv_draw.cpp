@@ -69,8 +69,11 @@ inline float rrect_cov(float x1, float y1, float x2, float y2, float r, float px
         // straight edges sit on pixel boundaries
         return 1.f;
     }
-    float d = std::sqrt(dx * dx + dy * dy);
-    return clamp01(r - d + 0.5f);
+    float d2 = dx * dx + dy * dy;
+    // only pixels on the curve need the square root
+    if(r > 0.5f && d2 <= (r - 0.5f) * (r - 0.5f)) return 1.f;
+    if(d2 >= (r + 0.5f) * (r + 0.5f)) return 0.f;
+    return clamp01(r - std::sqrt(d2) + 0.5f);
 }
 
 // Filled ring: outer rounded rect minus inner rounded rect (inner may be empty).
@@ -106,6 +109,7 @@ void fill_ring(DrawCtx & c, const lv_area_t & o, int32_t ro, const lv_area_t * i
         auto pix = [&](int32_t x) {
             float px = x + 0.5f;
             float cov = rrect_cov(float(o.x1), float(o.y1), float(o.x2), float(o.y2), float(ro), px, py);
+            if(cov <= 0.f) return;
             if(has_in) cov -= rrect_cov(float(in->x1), float(in->y1), float(in->x2), float(in->y2), float(ri), px, py);
             if(cov > 0.f) put(c, x, y, col, static_cast<uint32_t>(cov * opa + 0.5f));
         };
