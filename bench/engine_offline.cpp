@@ -21,6 +21,8 @@
 #include "engine/util/Denormals.hpp"
 #include "ipc/SharedMemory/SharedMemory.hpp"
 
+#include <boost/interprocess/shared_memory_object.hpp>
+
 // Counts heap allocations so the benchmark can report them per block.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace {
@@ -85,6 +87,8 @@ void BM_EngineEightTracksOffline(benchmark::State& state) {
     engine.subscribeHandlers();
     IPC::SharedMemory toEngine(stem + "_in", "gui");
     Listener listener(stem + "_out");
+    boost::interprocess::shared_memory_object::remove((stem + "_in").c_str());
+    boost::interprocess::shared_memory_object::remove((stem + "_out").c_str());
 
     for (int t = 0; t < 8; ++t) {
         const std::string preset = kPresets[t % 6];

@@ -2,6 +2,7 @@
 // The engine as the GUI sees it: a peer on the GUI ends of the two mailboxes,
 // the engine's loop on a thread of its own, and helpers to read the audio
 // the test devices captured.
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +38,12 @@ inline SegmentNames uniqueSegments() {
     static int serial = 0;
     const std::string stem = "zv_test_engine_" + std::to_string(::getpid()) + "_" + std::to_string(serial++);
     return {stem + "_in", stem + "_out"};
+}
+
+// Segments outlive their processes; tests remove theirs once both ends are open.
+inline void unlinkSegments(const SegmentNames& names) {
+    ::shm_unlink(IPC::SharedMemory::objectName(names.toEngine).c_str());
+    ::shm_unlink(IPC::SharedMemory::objectName(names.toGui).c_str());
 }
 
 inline std::string presetPath(const std::string& file) { return std::string(ZV_SOURCE_PRESETS_DIR) + "/" + file; }
@@ -118,6 +125,7 @@ public:
         });
         initialized = readyFuture.get();
         peer.emplace(names);
+        unlinkSegments(names);
     }
 
     ~RunningEngine() {

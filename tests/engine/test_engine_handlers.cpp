@@ -38,6 +38,7 @@ std::vector<T*> modulesOf(Engine::AudioGraph& g) {
 class EngineHandlers : public ::testing::Test {
 protected:
     void SetUp() override {
+        unlinkSegments(names);
         ASSERT_TRUE(engine.initialize(backend));
         engine.subscribeHandlers();
     }
@@ -288,6 +289,7 @@ TEST(EngineWithoutMixer, LoadsStayUnconnected) {
     AudioEngine engine(names.toEngine, names.toGui);
     engine.subscribeHandlers();
     GuiPeer gui(names);
+    unlinkSegments(names);
     ASSERT_TRUE(gui.send("instr_path", {{"instr", "Mallet"}, {"path", presetPath("mallet.json")}, {"track", 0}}));
     const auto until = std::chrono::steady_clock::now() + 2s;
     while (engine.drain() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
@@ -376,6 +378,7 @@ TEST(EngineBeforeStart, MessagesWaitForTheHandlers) {
     const SegmentNames names = uniqueSegments();
     AudioEngine engine(names.toEngine, names.toGui);
     GuiPeer gui(names);
+    unlinkSegments(names);
     ASSERT_TRUE(gui.send(Event::InstrumentLoaded, {{"instr", "early"}}));
     ASSERT_TRUE(gui.send(Event::InstrumentLoaded, {{"instr", "later"}}));
     std::this_thread::sleep_for(100ms);

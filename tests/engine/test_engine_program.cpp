@@ -31,6 +31,7 @@ public:
             std::this_thread::sleep_for(200ms);
             try {
                 gui.emplace(names);
+                unlinkSegments(names);
             } catch (const std::exception&) {
                 std::this_thread::sleep_for(10ms);
             }
