@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <exception>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -23,7 +25,15 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    Engine::AudioEngine engine(inbound, outbound);
+    // Without both mailboxes nothing can talk to the engine: say why and stop.
+    std::unique_ptr<Engine::AudioEngine> owned;
+    try {
+        owned = std::make_unique<Engine::AudioEngine>(inbound, outbound);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zephrovalune-engine: cannot create the shared-memory mailboxes: %s\n", e.what());
+        return 1;
+    }
+    Engine::AudioEngine& engine = *owned;
     std::atomic<bool> done{false};
     std::thread signalWaiter([&] {
         int sig = 0;

@@ -92,3 +92,18 @@ TEST(EngineProgram, EndsOnSigterm) {
     ASSERT_EQ(::kill(engine.pid, SIGTERM), 0);
     EXPECT_EQ(engine.waitExit(5000ms), 0);
 }
+
+TEST(EngineProgram, MailboxFailureEndsWithOneLineAndAnError) {
+    // A segment name with an inner slash cannot be created.
+    const std::string cmd = std::string(ZV_ENGINE_PROGRAM) + " zv/no/such zv/none 2>&1";
+    FILE* pipe = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, pipe)) out += buf;
+    const int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    EXPECT_EQ(out.rfind("zephrovalune-engine: cannot create the shared-memory mailboxes: ", 0), 0u) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+}
