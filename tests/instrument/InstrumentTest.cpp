@@ -25,6 +25,7 @@ struct GainCase {
     double factor;   // expected sample = input * factor
     bool sameObject; // passed through untouched
 };
+void PrintTo(const GainCase& c, std::ostream* os) { *os << "velocity " << c.velocity; }
 
 class AudioOutGain : public ::testing::TestWithParam<GainCase> {};
 

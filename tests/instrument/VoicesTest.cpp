@@ -49,6 +49,8 @@ struct TailCase {
     std::vector<double> peaks; // one per 512-frame block after note-off
     int freedAtBlock;          // 1-based; 0 = still released after all blocks
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TailCase& c, std::ostream* os) { *os << c.what; }
 
 class ReleaseTail : public ::testing::TestWithParam<TailCase> {};
 

@@ -12,11 +12,11 @@ struct Size {
     int32_t h;
 };
 
-int32_t resolve(int32_t spec, int32_t base)
+int32_t resolve(int32_t size, int32_t base)
 {
-    if(LV_COORD_IS_PCT(spec)) return (base * LV_COORD_GET_PCT(spec)) / 100;
-    if(LV_COORD_IS_SPEC(spec)) return 0;
-    return spec;
+    if(LV_COORD_IS_PCT(size)) return (base * LV_COORD_GET_PCT(size)) / 100;
+    if(LV_COORD_IS_SPEC(size)) return 0;
+    return size;
 }
 
 int32_t clamp_len(const lv_obj_t * obj, int32_t v, bool horizontal, int32_t base)
