@@ -1,12 +1,13 @@
 #include "engine/module/BodyResonatorModule.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "common/Event.hpp"
 #include "common/IVisitor.hpp"
 #include "engine/AudioSignal.hpp"
 #include "engine/ModuleFactory.hpp"
-#include "engine/util/JsonValue.hpp"
+#include "engine/util/ParamMessages.hpp"
 
 namespace Engine::Module {
 
@@ -98,31 +99,23 @@ void BodyResonatorModule::process(Core::AudioContext& ctx) {
 }
 
 void BodyResonatorModule::subscribe() {
-    subscribeHandler("get_module_info", [this](const nlohmann::json& p) { handleGetModuleInfo(p); });
-    subscribeHandler(Event::ModuleUpdated, [this](const nlohmann::json& p) { handleModuleUpdated(p); });
+    Util::subscribeInfoAndUpdates(*this);
 }
 
 void BodyResonatorModule::accept(IVisitor& visitor) { visitor.visit(*this); }
 
 nlohmann::json BodyResonatorModule::parameterReport() const {
-    return {{"frequency", frequency->value}, {"q", q->value}, {"mix", mix->value}};
+    return Util::numberReport(std::array{frequency, q, mix});
 }
 
-void BodyResonatorModule::handleGetModuleInfo(const nlohmann::json& payload) {
-    if (!isAddressedByName(payload)) return;
-    sendModuleInfo(parameterReport());
-}
+void BodyResonatorModule::handleGetModuleInfo(const nlohmann::json& payload) { Util::answerModuleInfo(*this, payload); }
 
 void BodyResonatorModule::handleModuleUpdated(const nlohmann::json& payload) {
     if (!isAddressedByModuleUpdate(payload)) return;
-    auto pIt = payload.find("parameter");
-    if (pIt == payload.end()) return;
-    const std::string parameter = Util::jsonString(*pIt);
-    auto vIt = payload.find("value");
-    if (vIt == payload.end()) return;
-    if (parameter == "frequency") frequency->value = Util::jsonNumber(*vIt);
-    else if (parameter == "q") q->value = Util::jsonNumber(*vIt);
-    else if (parameter == "mix") mix->value = Util::jsonNumber(*vIt);
+    std::string parameter;
+    const nlohmann::json* found = nullptr;
+    if (!Util::readParameterUpdate(payload, parameter, found)) return;
+    Util::setNumberParam(std::array{frequency, q, mix}, parameter, *found);
 }
 
 } // namespace Engine::Module

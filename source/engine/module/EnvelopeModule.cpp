@@ -1,12 +1,13 @@
 #include "engine/module/EnvelopeModule.hpp"
 
+#include <array>
 #include <vector>
 
 #include "common/Event.hpp"
 #include "common/IVisitor.hpp"
 #include "engine/ControlSignal.hpp"
 #include "engine/ModuleFactory.hpp"
-#include "engine/util/JsonValue.hpp"
+#include "engine/util/ParamMessages.hpp"
 
 namespace Engine::Module {
 
@@ -49,39 +50,19 @@ void EnvelopeModule::process(Core::AudioContext& ctx) {
 }
 
 void EnvelopeModule::subscribe() {
-    subscribeHandler("get_module_info", [this](const nlohmann::json& p) { handleGetModuleInfo(p); });
-    subscribeHandler(Event::ModuleUpdated, [this](const nlohmann::json& p) { handleModuleUpdated(p); });
+    Util::subscribeInfoAndUpdates(*this);
 }
 
 void EnvelopeModule::accept(IVisitor& visitor) { visitor.visit(*this); }
 
 nlohmann::json EnvelopeModule::parameterReport() const {
-    return {{"attack", attack->value},
-            {"decay", decay->value},
-            {"sustain", sustain->value},
-            {"release", release->value}};
+    return Util::numberReport(std::array{attack, decay, sustain, release});
 }
 
-void EnvelopeModule::handleGetModuleInfo(const nlohmann::json& payload) {
-    if (!isAddressedByName(payload)) return;
-    sendModuleInfo(parameterReport());
-}
+void EnvelopeModule::handleGetModuleInfo(const nlohmann::json& payload) { Util::answerModuleInfo(*this, payload); }
 
 void EnvelopeModule::handleModuleUpdated(const nlohmann::json& payload) {
-    if (!isAddressedByModuleUpdate(payload)) return;
-    auto vIt = payload.find("value");
-    if (vIt == payload.end() || !vIt->is_object()) return;
-    // read every member first (key order), so a bad one leaves all four unchanged
-    std::vector<std::pair<std::shared_ptr<Param<double>>, double>> updates;
-    for (const auto& [key, v] : vIt->items()) {
-        std::shared_ptr<Param<double>> target;
-        if (key == "attack") target = attack;
-        else if (key == "decay") target = decay;
-        else if (key == "sustain") target = sustain;
-        else if (key == "release") target = release;
-        if (target) updates.emplace_back(target, Util::jsonNumber(v));
-    }
-    for (const auto& [target, value] : updates) target->value = value;
+    Util::updateFromValueObject(*this, std::array{attack, decay, sustain, release}, payload);
 }
 
 } // namespace Engine::Module

@@ -1,5 +1,6 @@
 #include "engine/module/FilterModule.hpp"
 
+#include <array>
 #include <iostream>
 
 #include "common/Event.hpp"
@@ -7,7 +8,7 @@
 #include "engine/AudioSignal.hpp"
 #include "engine/ControlSignal.hpp"
 #include "engine/ModuleFactory.hpp"
-#include "engine/util/JsonValue.hpp"
+#include "engine/util/ParamMessages.hpp"
 
 namespace Engine::Module {
 
@@ -76,8 +77,7 @@ void FilterModule::process(Core::AudioContext& ctx) {
 }
 
 void FilterModule::subscribe() {
-    subscribeHandler("get_module_info", [this](const nlohmann::json& p) { handleGetModuleInfo(p); });
-    subscribeHandler(Event::ModuleUpdated, [this](const nlohmann::json& p) { handleModuleUpdated(p); });
+    Util::subscribeInfoAndUpdates(*this);
 }
 
 void FilterModule::accept(IVisitor& visitor) { visitor.visit(*this); }
@@ -89,20 +89,14 @@ nlohmann::json FilterModule::parameterReport() const {
             {"envamount", envamount->value}};
 }
 
-void FilterModule::handleGetModuleInfo(const nlohmann::json& payload) {
-    if (!isAddressedByName(payload)) return;
-    sendModuleInfo(parameterReport());
-}
+void FilterModule::handleGetModuleInfo(const nlohmann::json& payload) { Util::answerModuleInfo(*this, payload); }
 
 void FilterModule::handleModuleUpdated(const nlohmann::json& payload) {
     if (!isAddressedByModuleUpdate(payload)) return;
-    auto pIt = payload.find("parameter");
-    if (pIt == payload.end()) return;
-    const std::string parameter = Util::jsonString(*pIt);
-    auto vIt = payload.find("value");
-    if (vIt == payload.end()) return;
-    const nlohmann::json& value = *vIt;
-
+    std::string parameter;
+    const nlohmann::json* found = nullptr;
+    if (!Util::readParameterUpdate(payload, parameter, found)) return;
+    const nlohmann::json& value = *found;
     if (parameter == "type") {
         if (value.is_string()) {
             const std::string text = value.get<std::string>();
@@ -116,12 +110,8 @@ void FilterModule::handleModuleUpdated(const nlohmann::json& payload) {
             const int v = value.get<int>();
             if (v >= 0 && v <= 2) filterType->value = static_cast<FilterType>(v);
         }
-    } else if (parameter == "cutoff") {
-        cutoff->value = Util::jsonNumber(value);
-    } else if (parameter == "resonance") {
-        resonance->value = Util::jsonNumber(value);
-    } else if (parameter == "envamount") {
-        envamount->value = Util::jsonNumber(value);
+    } else {
+        Util::setNumberParam(std::array{cutoff, resonance, envamount}, parameter, value);
     }
 }
 

@@ -5,7 +5,7 @@
 #include "common/IVisitor.hpp"
 #include "engine/AditiveMix.hpp"
 #include "engine/ModuleFactory.hpp"
-#include "engine/util/JsonValue.hpp"
+#include "engine/util/ParamMessages.hpp"
 
 namespace Engine::Module {
 
@@ -72,9 +72,7 @@ void MixModule::subscribe() {
 void MixModule::accept(IVisitor& visitor) { visitor.visit(*this); }
 
 nlohmann::json MixModule::parameterReport() const {
-    nlohmann::json params = nlohmann::json::object();
-    for (const auto& level : levels) params[level->getName()] = level->value;
-    return params;
+    return Util::numberReport(levels);
 }
 
 void MixModule::handleGetModuleInfo(const nlohmann::json& payload) {
@@ -86,17 +84,7 @@ void MixModule::handleSetParam(const nlohmann::json& payload) {
     if (!isAddressedByName(payload)) return;
     auto pIt = payload.find("parameters");
     if (pIt == payload.end() || !pIt->is_object()) return;
-    // read every member first, so a bad one leaves all levels unchanged
-    std::vector<std::pair<std::shared_ptr<Param<double>>, double>> updates;
-    for (const auto& [key, v] : pIt->items()) {
-        for (const auto& level : levels) {
-            if (level->getName() == key) {
-                updates.emplace_back(level, Util::jsonNumber(v));
-                break;
-            }
-        }
-    }
-    for (const auto& [level, value] : updates) level->value = value;
+    Util::setNumberParams(levels, *pIt);
 }
 
 } // namespace Engine::Module

@@ -7,7 +7,7 @@
 #include "common/IVisitor.hpp"
 #include "engine/ControlSignal.hpp"
 #include "engine/ModuleFactory.hpp"
-#include "engine/util/JsonValue.hpp"
+#include "engine/util/ParamMessages.hpp"
 
 namespace Engine::Module {
 
@@ -85,13 +85,10 @@ void OscillatorModule::accept(IVisitor& visitor) { visitor.visit(*this); }
 
 void OscillatorModule::handleModuleUpdated(const nlohmann::json& payload) {
     if (!isAddressedByModuleUpdate(payload)) return;
-    auto pIt = payload.find("parameter");
-    if (pIt == payload.end()) return;
-    const std::string parameter = Util::jsonString(*pIt);
-    auto vIt = payload.find("value");
-    if (vIt == payload.end()) return;
-    const nlohmann::json& value = *vIt;
-
+    std::string parameter;
+    const nlohmann::json* found = nullptr;
+    if (!Util::readParameterUpdate(payload, parameter, found)) return;
+    const nlohmann::json& value = *found;
     if (parameter == "waveform") {
         if (value.is_string()) {
             static const char* const names[] = {"sine", "square", "triangle", "sawtooth", "noise"};

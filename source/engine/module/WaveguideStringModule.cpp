@@ -1,10 +1,12 @@
 #include "engine/module/WaveguideStringModule.hpp"
 
+#include <array>
+
 #include "common/Event.hpp"
 #include "common/IVisitor.hpp"
 #include "engine/AudioSignal.hpp"
 #include "engine/ModuleFactory.hpp"
-#include "engine/util/JsonValue.hpp"
+#include "engine/util/ParamMessages.hpp"
 
 namespace Engine::Module {
 
@@ -82,39 +84,27 @@ void WaveguideStringModule::process(Core::AudioContext& ctx) {
 }
 
 void WaveguideStringModule::subscribe() {
-    subscribeHandler("get_module_info", [this](const nlohmann::json& p) { handleGetModuleInfo(p); });
-    subscribeHandler(Event::ModuleUpdated, [this](const nlohmann::json& p) { handleModuleUpdated(p); });
+    Util::subscribeInfoAndUpdates(*this);
 }
 
 void WaveguideStringModule::accept(IVisitor& visitor) { visitor.visit(*this); }
 
 nlohmann::json WaveguideStringModule::parameterReport() const {
-    return {{"decay", decay->value},
-            {"damping", damping->value},
-            {"noise", noise->value},
-            {"velbrightness", velbrightness->value},
-            {"strikeposition", strikeposition->value},
-            {"detune", detune->value}};
+    return Util::numberReport(numberParams());
 }
 
-void WaveguideStringModule::handleGetModuleInfo(const nlohmann::json& payload) {
-    if (!isAddressedByName(payload)) return;
-    sendModuleInfo(parameterReport());
+void WaveguideStringModule::handleGetModuleInfo(const nlohmann::json& payload) { Util::answerModuleInfo(*this, payload); }
+
+std::array<std::shared_ptr<Param<double>>, 6> WaveguideStringModule::numberParams() const {
+    return {decay, damping, noise, velbrightness, strikeposition, detune};
 }
 
 void WaveguideStringModule::handleModuleUpdated(const nlohmann::json& payload) {
     if (!isAddressedByModuleUpdate(payload)) return;
-    auto pIt = payload.find("parameter");
-    if (pIt == payload.end()) return;
-    const std::string parameter = Util::jsonString(*pIt);
-    auto vIt = payload.find("value");
-    if (vIt == payload.end()) return;
-    for (const auto& p : {decay, damping, noise, velbrightness, strikeposition, detune}) {
-        if (p->getName() == parameter) {
-            p->value = Util::jsonNumber(*vIt);
-            return;
-        }
-    }
+    std::string parameter;
+    const nlohmann::json* found = nullptr;
+    if (!Util::readParameterUpdate(payload, parameter, found)) return;
+    Util::setNumberParam(numberParams(), parameter, *found);
 }
 
 } // namespace Engine::Module

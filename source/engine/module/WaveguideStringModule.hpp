@@ -51,6 +51,7 @@ public:
 
 private:
     void createPorts();
+    std::array<std::shared_ptr<Param<double>>, 6> numberParams() const;
 
     Util::PluckedString string;
 };
