@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "IpcTestUtil.hpp"
@@ -260,4 +262,56 @@ TEST(SharedMemory, ConnectAndDisconnect) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(creator.disconnect());
     EXPECT_FALSE(creator.isConnected());
+}
+
+namespace {
+
+// Runs waitForMessage on its own thread, as the loop thread would.
+std::future<bool> waitOnThread(SharedMemory& shm, std::chrono::milliseconds timeout) {
+    return std::async(std::launch::async, [&shm, timeout] { return shm.waitForMessage(timeout); });
+}
+
+constexpr auto kLongWait = std::chrono::seconds(30);
+constexpr auto kWakeBound = std::chrono::seconds(10);
+
+} // namespace
+
+TEST(SharedMemory, WaitForMessageEndsOnArrivalWakeOrTimeout) {
+    const std::string name = ipctest::uniqueName("wait");
+    ipctest::SegmentCleanup cleanup{{name}};
+    SharedMemory receiver(name, "audio");
+    SharedMemory sender(name, "gui");
+    receiver.startReaderThread();
+
+    // Nothing comes: false once the time is up.
+    EXPECT_FALSE(receiver.waitForMessage(std::chrono::milliseconds(20)));
+
+    // A text arriving ends a long wait, long before its timeout.
+    auto arrival = waitOnThread(receiver, kLongWait);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(sender.send(message("arrived", "1")));
+    ASSERT_EQ(arrival.wait_for(kWakeBound), std::future_status::ready);
+    EXPECT_TRUE(arrival.get());
+    // A text already queued ends the wait at once, and stays queued.
+    EXPECT_TRUE(receiver.waitForMessage(kLongWait));
+    EXPECT_EQ(popInbox(receiver), message("arrived", "1"));
+
+    // An early wake ends a wait with an empty inbox: false.
+    auto woken = waitOnThread(receiver, kLongWait);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    receiver.wakeWaiters();
+    ASSERT_EQ(woken.wait_for(kWakeBound), std::future_status::ready);
+    EXPECT_FALSE(woken.get());
+
+    // A wake while no one waits is kept for the next wait, and only for it.
+    receiver.wakeWaiters();
+    auto pending = waitOnThread(receiver, kLongWait);
+    ASSERT_EQ(pending.wait_for(kWakeBound), std::future_status::ready);
+    EXPECT_FALSE(pending.get());
+    auto next = waitOnThread(receiver, kLongWait);
+    EXPECT_EQ(next.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    ASSERT_TRUE(sender.send(message("after", "2")));
+    ASSERT_EQ(next.wait_for(kWakeBound), std::future_status::ready);
+    EXPECT_TRUE(next.get());
+    EXPECT_EQ(popInbox(receiver), message("after", "2"));
 }

@@ -270,6 +270,21 @@ void SharedMemory::stopReaderThread() {
     if (readerThread && readerThread->joinable()) readerThread->join();
 }
 
+bool SharedMemory::waitForMessage(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(inboxMutex);
+    inboxArrival.wait_for(lock, timeout, [this] { return !inbox.empty() || wakeRequested; });
+    wakeRequested = false;
+    return !inbox.empty();
+}
+
+void SharedMemory::wakeWaiters() {
+    {
+        std::lock_guard<std::mutex> lock(inboxMutex);
+        wakeRequested = true;
+    }
+    inboxArrival.notify_all();
+}
+
 void SharedMemory::readerLoop() {
     while (running.load()) {
         if (!isConnected()) {
@@ -299,8 +314,11 @@ void SharedMemory::readerLoop() {
                 pthread_cond_broadcast(&mailbox->condition);
             }
             if (got) {
-                std::lock_guard<std::mutex> inboxLock(inboxMutex);
-                inbox.push_back(std::move(text));
+                {
+                    std::lock_guard<std::mutex> inboxLock(inboxMutex);
+                    inbox.push_back(std::move(text));
+                }
+                inboxArrival.notify_all();
             } else {
                 ZV_LOG(LogLevel::ERROR, "[SharedMemory] invalid message length %llu; slot emptied",
                        static_cast<unsigned long long>(badLength));

@@ -6,11 +6,13 @@
 // Threads: one thread sends (the owning process's loop thread); the reader
 // thread empties the slot into `inbox`, which the router drains from the loop
 // thread under `inboxMutex`. Start/stop the reader from the owning thread.
+// The loop thread may sleep in waitForMessage; any thread may wakeWaiters.
 
 #include <pthread.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -75,6 +77,13 @@ public:
     void startReaderThread();
     void stopReaderThread();
 
+    // Loop thread: waits until the inbox holds a text, wakeWaiters is called
+    // or the timeout passes; true when the inbox holds a text. A wake with no
+    // one waiting ends the next wait at once, so none is lost.
+    bool waitForMessage(std::chrono::milliseconds timeout);
+    // Any thread: ends the current wait (or the next one) early.
+    void wakeWaiters();
+
     const std::string& getRole() const { return role; }
     const std::string& getSegmentName() const { return segmentName; }
     SharedMailbox* getMailbox() const { return mailbox; }
@@ -98,6 +107,9 @@ private:
     SharedMailbox* mailbox = nullptr;
     std::unique_ptr<std::thread> readerThread;
     std::atomic<bool> running{false};
+    // Both under inboxMutex: the reader notifies after each text it queues.
+    std::condition_variable inboxArrival;
+    bool wakeRequested = false;
 
 public:
     // Received texts, oldest first; the router takes the front under inboxMutex.
