@@ -13,6 +13,8 @@ public:
 
     SignalType getType() const override { return SignalType::Control; }
     const std::vector<double>& getControlValues() const { return values; }
+    // For the producer only, while it is the signal's sole holder: rewrite the curve in place.
+    std::vector<double>& editValues() { return values; }
 
 private:
     std::vector<double> values;

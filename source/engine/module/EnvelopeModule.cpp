@@ -42,11 +42,19 @@ std::unique_ptr<IModule> EnvelopeModule::clone() const { return std::make_unique
 
 void EnvelopeModule::process(Core::AudioContext& ctx) {
     const std::size_t n = ctx.bufferSize > 0 ? static_cast<std::size_t>(ctx.bufferSize) : 0;
-    std::vector<double> values(n);
+    auto out = getOutputPortByName("out");
+    // the last curve sent, once every consumer has let go of it; else a new one
+    std::shared_ptr<Signal::ControlSignal> curve;
+    if (out) {
+        if (out->getLastSignal().use_count() == 1)
+            curve = std::dynamic_pointer_cast<Signal::ControlSignal>(out->getLastSignal());
+        if (!curve) curve = std::make_shared<Signal::ControlSignal>(std::vector<double>(n));
+    }
+    std::vector<double>& values = curve ? curve->editValues() : scratch;
+    values.resize(n);
     env.process(values.data(), n, ctx.gate, static_cast<double>(ctx.sampleRate), attack->value,
                 decay->value, sustain->value, release->value);
-    if (auto out = getOutputPortByName("out"))
-        out->send(std::make_shared<Signal::ControlSignal>(std::move(values)));
+    if (out) out->send(std::move(curve));
 }
 
 void EnvelopeModule::subscribe() {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -46,6 +47,7 @@ public:
 
 private:
     Util::LinearEnvelope env;
+    std::vector<double> scratch; // the curve when there is no output port
 };
 
 } // namespace Engine::Module

@@ -1,5 +1,6 @@
 #include "engine/module/MixModule.hpp"
 
+#include <typeinfo>
 #include <utility>
 
 #include "common/IVisitor.hpp"
@@ -58,10 +59,19 @@ void MixModule::process(Core::AudioContext&) {
         if (auto sig = std::dynamic_pointer_cast<Signal::AudioSignal>(port->get())) present.push_back(std::move(sig));
     }
     if (present.empty() || !mixStrategy) return;
+    const std::shared_ptr<Port::OutputPort> out = outputPorts.empty() ? nullptr : outputPorts.front();
+    if (out && typeid(*mixStrategy) == typeid(Core::AditiveMix)) {
+        // the additive sum straight into a reused block
+        auto block = out->reuseAudio(present.front()->peekBuffer().size());
+        Core::AditiveMix::mixInto(present, block->editBuffer());
+        block->setBufferSize(block->peekBuffer().size());
+        present.clear();
+        out->send(std::move(block));
+        return;
+    }
     auto result = mixStrategy->mix(present);
     present.clear();
-    if (!result) return;
-    if (!outputPorts.empty() && outputPorts.front()) outputPorts.front()->send(result);
+    if (result && out) out->send(std::move(result));
 }
 
 void MixModule::subscribe() {
