@@ -267,6 +267,16 @@ void SharedMemory::startReaderThread() {
 
 void SharedMemory::stopReaderThread() {
     if (!running.exchange(false)) return;
+    // Under the slot lock, so the reader either sees running cleared or is
+    // already waiting and gets the signal; without it, the wait times out.
+    if (isConnected()) {
+        try {
+            SlotLock lock(mailbox);
+            pthread_cond_broadcast(&mailbox->condition);
+        } catch (const std::exception& e) {
+            ZV_LOG(LogLevel::ERROR, "[SharedMemory] Reader stop signal failed: %s", e.what());
+        }
+    }
     if (readerThread && readerThread->joinable()) readerThread->join();
 }
 
@@ -299,7 +309,8 @@ void SharedMemory::readerLoop() {
                 SlotLock lock(mailbox);
                 const timespec deadline = deadlineAfter(kReaderPoll);
                 bool timedOut = false;
-                while (!mailbox->hasMessage && !timedOut) timedOut = !lock.waitUntil(deadline);
+                while (!mailbox->hasMessage && !timedOut && running.load())
+                    timedOut = !lock.waitUntil(deadline);
                 if (!mailbox->hasMessage) continue;
 
                 const uint64_t length = mailbox->length;

@@ -35,7 +35,7 @@ namespace IPC {
 inline constexpr std::size_t kMailboxDataSize = 65536;
 // Longest a sender waits for the receiver to empty the slot.
 inline constexpr std::chrono::milliseconds kSendTimeout{2000};
-// Reader thread's wait per turn; bounds how long stopReaderThread takes.
+// Reader thread's wait per turn; stopReaderThread signals it to end sooner.
 inline constexpr std::chrono::milliseconds kReaderPoll{100};
 
 inline const std::string kGUIToAudioSegment = "ZephrovaluneSharedMemory_GUIToAudio";
