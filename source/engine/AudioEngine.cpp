@@ -65,56 +65,9 @@ double wrapPhase(double phase) {
 } // namespace
 
 AudioEngine::AudioEngine(const std::string& inboundSegment, const std::string& outboundSegment)
-    : ipc(inboundSegment, outboundSegment) {
-    // Same job as the endpoint's reader, plus a wake-up for the stopped loop.
-    ipc.inbound.stopReaderThread();
-    reader = std::thread([this] { readerLoop(); });
-}
+    : ipc(inboundSegment, outboundSegment) {}
 
-AudioEngine::~AudioEngine() {
-    readerStopping.store(true);
-    if (reader.joinable()) {
-        // The reader waits in receive: an empty text of our own ends the wait.
-        ipc.inbound.send(std::string());
-        reader.join();
-    }
-}
-
-void AudioEngine::readerLoop() {
-    IPC::SharedMemory& in = ipc.inbound;
-    while (!readerStopping.load()) {
-        std::string text;
-        bool got = false;
-        try {
-            got = in.receive(text);
-        } catch (const std::exception& e) {
-            ZV_LOG(LogLevel::ERROR, "[AudioEngine] Reader error: %s", e.what());
-            std::this_thread::sleep_for(IPC::kReaderPoll);
-            continue;
-        }
-        if (readerStopping.load()) break;
-        if (!got) {
-            if (!in.isConnected()) break;
-            continue;
-        }
-        {
-            std::lock_guard<std::mutex> lock(in.inboxMutex);
-            in.inbox.push_back(std::move(text));
-        }
-        {
-            std::lock_guard<std::mutex> lock(wakeMutex);
-            ++arrivals;
-        }
-        wake.notify_one();
-    }
-}
-
-void AudioEngine::waitForMessage(std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> lock(wakeMutex);
-    const std::uint64_t seen = arrivals;
-    if (!inboxEmpty() || !running.load()) return;
-    wake.wait_for(lock, timeout, [&] { return arrivals != seen || !running.load(); });
-}
+AudioEngine::~AudioEngine() = default;
 
 bool AudioEngine::initialize() {
     bufferSize = graph.context.bufferSize;
@@ -193,8 +146,8 @@ void AudioEngine::start() {
         const std::uint64_t handled = drain();
         if (!playing.load()) {
             paceClockRunning = false;
-            // Stopped: sleep until the next message instead of spinning.
-            if (handled == 0) waitForMessage(std::chrono::milliseconds(100));
+            // Stopped: sleep until the next message or stop instead of spinning.
+            if (handled == 0 && running.load()) ipc.inbound.waitForMessage(std::chrono::milliseconds(100));
             continue;
         }
         const bool rendered = advanceTransport();
@@ -204,8 +157,7 @@ void AudioEngine::start() {
 
 void AudioEngine::stop() {
     running.exchange(false);
-    std::lock_guard<std::mutex> lock(wakeMutex);
-    wake.notify_all();
+    ipc.inbound.wakeWaiters();
 }
 
 std::uint64_t AudioEngine::drain() {
@@ -253,11 +205,6 @@ void AudioEngine::pace(bool blockReachedDevice) {
     }
     nextBlockDue += period;
     std::this_thread::sleep_until(nextBlockDue);
-}
-
-bool AudioEngine::inboxEmpty() {
-    std::lock_guard<std::mutex> lock(ipc.inbound.inboxMutex);
-    return ipc.inbound.inbox.empty();
 }
 
 void AudioEngine::process() { graph.process(); }

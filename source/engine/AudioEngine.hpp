@@ -5,17 +5,14 @@
 //
 // Threads: construct, initialize and start on one thread (the engine thread);
 // every handler, graph change and graph pass runs there, inside start. stop
-// may be called from any thread. The engine's inbound reader thread only
-// fills the endpoint's inbox and wakes a stopped loop.
+// may be called from any thread. The endpoint's inbound reader thread fills
+// the inbox and wakes a stopped loop.
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -121,10 +118,6 @@ private:
 
     void sendTransportState();
     void applyTempoToSequencers();
-    bool inboxEmpty();
-    // Stopped loop: waits until a message arrives, stop is called, or timeout.
-    void waitForMessage(std::chrono::milliseconds timeout);
-    void readerLoop();
     // Waits for the next block period when no block reached a device.
     void pace(bool blockReachedDevice);
 
@@ -148,14 +141,6 @@ private:
     std::chrono::steady_clock::time_point nextBlockDue{};
     bool paceClockRunning = false;
     bool subscribed = false;
-
-    // Inbound reader that also wakes the stopped loop (the endpoint's own
-    // reader cannot), so a stopped engine sleeps instead of polling.
-    std::mutex wakeMutex;
-    std::condition_variable wake;
-    std::uint64_t arrivals = 0;
-    std::atomic<bool> readerStopping{false};
-    std::thread reader;
 };
 
 } // namespace Engine
