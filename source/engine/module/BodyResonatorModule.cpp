@@ -87,13 +87,16 @@ void BodyResonatorModule::process(Core::AudioContext& ctx) {
     const auto& x = in->peekBuffer();
     const std::size_t xCount = x.size();
     const double dry = 1.0 - m;
+    // the sections work on a local copy, so their memory stays in registers for the block
+    std::array<Resonance, 3> b = bands;
     for (std::size_t i = 0; i < n; ++i) {
         const double xi = i < xCount ? x[i] : 0.0;
-        const double y0 = bands[0].process(xi);
-        const double y1 = bands[1].process(xi);
-        const double y2 = bands[2].process(xi);
+        const double y0 = b[0].process(xi);
+        const double y1 = b[1].process(xi);
+        const double y2 = b[2].process(xi);
         buf[i] = (((y0 + y1) + y2) / 3.0) * m + dry * xi;
     }
+    bands = b;
     block->setBufferSize(n);
     if (out) out->send(block);
 }

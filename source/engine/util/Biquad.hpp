@@ -22,24 +22,23 @@ public:
     const double s = std::sin(w);
     const double k = std::cos(w);
     const double alpha = s / twoQ;
-    double b0, b1, b2;
-    if (type == 1) {
-      b0 = (1.0 + k) * 0.5;
-      b1 = -(1.0 + k);
-      b2 = (1.0 + k) * 0.5;
-    } else if (type == 2) {
-      b0 = s * 0.5;
-      b1 = 0.0;
-      b2 = -(s * 0.5);
-    } else {
-      b0 = (1.0 - k) * 0.5;
-      b1 = 1.0 - k;
-      b2 = (1.0 - k) * 0.5;
-    }
     const double a0 = 1.0 + alpha;
-    const double a1 = -2.0 * k;
-    const double a2 = 1.0 - alpha;
-    return {b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
+    const double b0 = numeratorB0(type, s, k) / a0;
+    return withB1B2(type, b0, a0, (-2.0 * k) / a0, (1.0 - alpha) / a0);
+  }
+
+  // design() for two cutoffs at once, the divisions done pairwise; the same values.
+  static void design2(int type, double fcA, double fcB, double sr, double twoQ, Coefs& a, Coefs& b) {
+    const Pair w = Pair{6.283185307179586 * fcA, 6.283185307179586 * fcB} / sr;
+    const Pair s = {std::sin(w[0]), std::sin(w[1])};
+    const Pair k = {std::cos(w[0]), std::cos(w[1])};
+    const Pair alpha = s / twoQ;
+    const Pair a0 = 1.0 + alpha;
+    const Pair b0 = Pair{numeratorB0(type, s[0], k[0]), numeratorB0(type, s[1], k[1])} / a0;
+    const Pair a1 = (-2.0 * k) / a0;
+    const Pair a2 = (1.0 - alpha) / a0;
+    a = withB1B2(type, b0[0], a0[0], a1[0], a2[0]);
+    b = withB1B2(type, b0[1], a0[1], a1[1], a2[1]);
   }
 
   // Cutoff limited to [20, sr/2 - 100] (integer half of the rate).
@@ -72,23 +71,71 @@ public:
     if (n == 0) return;
     const double sr = static_cast<double>(sampleRate);
     const double twoQ = workingTwoQ(resonance);
-    if (!cv || cvCount == 0) {
-      const Coefs c = design(type, limitCutoff(cutoff, sampleRate), sr, twoQ);
-      for (std::size_t i = 0; i < n; ++i) out[i] = step(c, i < inCount ? in[i] : 0.0);
+    const std::size_t inEnd = inCount < n ? inCount : n;
+    // a local copy keeps the memory in registers (out could alias the members)
+    Biquad m = *this;
+    if (!cv || cvCount != n) {
+      const double f = cv && cvCount > 0 ? envAmount * cv[0] + cutoff : cutoff;
+      const Coefs c = design(type, limitCutoff(f, sampleRate), sr, twoQ);
+      for (std::size_t i = 0; i < inEnd; ++i) out[i] = m.step(c, in[i]);
+      for (std::size_t i = inEnd; i < n; ++i) out[i] = m.step(c, 0.0);
+      *this = m;
       return;
     }
-    // a held curve value gives the same coefficients: design only when the cutoff moves
+    // A cutoff per sample, in chunks: the coefficients of a chunk first (a held
+    // cutoff keeps the ones before it), then the recursion over it.
+    constexpr std::size_t kChunk = 64;
+    Coefs cs[kChunk];
+    double fcs[kChunk];
+    std::size_t fresh[kChunk];
+    Coefs held{};
     double lastFc = 0.0;
-    Coefs c{};
-    for (std::size_t i = 0; i < n; ++i) {
-      const double v = cvCount == n ? cv[i] : cv[0];
-      const double fc = limitCutoff(envAmount * v + cutoff, sampleRate);
-      if (i == 0 || !(fc == lastFc)) {
-        c = design(type, fc, sr, twoQ);
+    for (std::size_t base = 0; base < n; base += kChunk) {
+      const std::size_t len = n - base < kChunk ? n - base : kChunk;
+      std::size_t freshCount = 0;
+      for (std::size_t j = 0; j < len; ++j) {
+        const double fc = limitCutoff(envAmount * cv[base + j] + cutoff, sampleRate);
+        fcs[j] = fc;
+        if (base + j == 0 || !(fc == lastFc)) fresh[freshCount++] = j;
         lastFc = fc;
       }
-      out[i] = step(c, i < inCount ? in[i] : 0.0);
+      std::size_t p = 0;
+      for (; p + 1 < freshCount; p += 2)
+        design2(type, fcs[fresh[p]], fcs[fresh[p + 1]], sr, twoQ, cs[fresh[p]], cs[fresh[p + 1]]);
+      if (p < freshCount) cs[fresh[p]] = design(type, fcs[fresh[p]], sr, twoQ);
+      // fill the held samples from the last fresh one before them
+      std::size_t next = 0;
+      for (std::size_t j = 0; j < len; ++j) {
+        if (next < freshCount && fresh[next] == j) {
+          held = cs[j];
+          ++next;
+        } else {
+          cs[j] = held;
+        }
+      }
+      for (std::size_t j = 0; j < len; ++j) {
+        const std::size_t i = base + j;
+        out[i] = m.step(cs[j], i < inEnd ? in[i] : 0.0);
+      }
     }
+    *this = m;
+  }
+
+private:
+  using Pair = double __attribute__((vector_size(16)));
+
+  static double numeratorB0(int type, double s, double k) {
+    if (type == 1) return (1.0 + k) * 0.5;
+    if (type == 2) return s * 0.5;
+    return (1.0 - k) * 0.5;
+  }
+
+  // b1 is exactly -2 b0 (high-pass), 0 (band-pass) or 2 b0 (low-pass), and b2 is b0
+  // or -b0, so their quotients follow from b0's without another rounding.
+  static Coefs withB1B2(int type, double b0, double a0, double a1, double a2) {
+    if (type == 1) return {b0, -(b0 + b0), b0, a1, a2};
+    if (type == 2) return {b0, 0.0 / a0, -b0, a1, a2};
+    return {b0, b0 + b0, b0, a1, a2};
   }
 };
 

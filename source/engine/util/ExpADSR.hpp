@@ -43,7 +43,15 @@ public:
       }
     };
 
+    const std::size_t inEnd = inCount < n ? inCount : n;
     for (std::size_t i = 0; i < n; ++i) {
+      // held in sustain, or silent: the level stays for the rest of the block
+      if (gate ? st == ADSRStage::Sustain : st == ADSRStage::Idle) {
+        lv = gate ? S : 0.0;
+        for (; i < inEnd; ++i) out[i] = lv * in[i];
+        for (; i < n; ++i) out[i] = lv * 0.0;
+        break;
+      }
       if (!gate) {
         if (st == ADSRStage::Idle) {
           lv = 0.0;

@@ -34,6 +34,15 @@ public:
     double lv = level;
     EnvelopeStage st = stage;
     for (std::size_t i = 0; i < n; ++i) {
+      // sustain and idle hold their level for the rest of the block
+      if (st == EnvelopeStage::Sustain || st == EnvelopeStage::Idle) {
+        lv = st == EnvelopeStage::Sustain ? S : 0.0;
+        for (; i < n; ++i) {
+          t += dt;
+          out[i] = lv;
+        }
+        break;
+      }
       t += dt;
       switch (st) {
         case EnvelopeStage::Idle: lv = 0.0; break;

@@ -16,6 +16,41 @@ public:
   // values (1.0 = unchanged, one unit = 24 semitones); values past cvCount read as 0.
   void render(double* out, std::size_t n, int waveform, double f, double sr, const double* cv,
               std::size_t cvCount) {
+    // the waveform is chosen once per block, not per sample
+    switch (waveform) {
+      case 0: renderAs<0>(out, n, f, sr, cv, cvCount); break;
+      case 1: renderAs<1>(out, n, f, sr, cv, cvCount); break;
+      case 2: renderAs<2>(out, n, f, sr, cv, cvCount); break;
+      case 3: renderAs<3>(out, n, f, sr, cv, cvCount); break;
+      case 4: renderAs<4>(out, n, f, sr, cv, cvCount); break;
+      default: renderAs<-1>(out, n, f, sr, cv, cvCount); break;
+    }
+  }
+
+  static double sample(int waveform, double p) {
+    switch (waveform) {
+      case 0: return shape<0>(p);
+      case 1: return shape<1>(p);
+      case 2: return shape<2>(p);
+      case 3: return shape<3>(p);
+      case 4: return shape<4>(p);
+      default: return shape<-1>(p);
+    }
+  }
+
+private:
+  template <int W>
+  static double shape(double p) {
+    if constexpr (W == 0) return std::sin(p * 6.283185307179586);
+    else if constexpr (W == 1) return p < 0.5 ? 1.0 : -1.0;
+    else if constexpr (W == 2) return std::abs(p - 0.5) * 4.0 - 1.0;
+    else if constexpr (W == 3) return p + p - 1.0;
+    else if constexpr (W == 4) return static_cast<double>(std::rand()) / 2147483647.0 * 2.0 - 1.0;
+    else return 0.0;
+  }
+
+  template <int W>
+  void renderAs(double* out, std::size_t n, double f, double sr, const double* cv, std::size_t cvCount) {
     const double baseInc = f / sr;
     double p = phase;
     double inc = baseInc;
@@ -29,7 +64,7 @@ public:
           lastCv = c;
         }
       }
-      out[i] = sample(waveform, p);
+      out[i] = shape<W>(p);
       p += inc;
       // floor keeps the phase in [0, 1) even for increments of 1 or more (or negative
       // ones); an infinite increment would leave NaN, so restart the cycle instead
@@ -39,17 +74,6 @@ public:
       }
     }
     phase = p;
-  }
-
-  static double sample(int waveform, double p) {
-    switch (waveform) {
-      case 0: return std::sin(p * 6.283185307179586);
-      case 1: return p < 0.5 ? 1.0 : -1.0;
-      case 2: return std::abs(p - 0.5) * 4.0 - 1.0;
-      case 3: return p + p - 1.0;
-      case 4: return static_cast<double>(std::rand()) / 2147483647.0 * 2.0 - 1.0;
-      default: return 0.0;
-    }
   }
 };
 
