@@ -110,7 +110,9 @@ TEST(ADSR, ReleaseFromMidAttackAndGateReturningDuringRelease) {
     }
     std::size_t idle = 0;
     while (idle < trace.size() && trace[idle] != 0.0) {
-        if (idle > 0) ASSERT_LT(trace[idle], trace[idle - 1]);
+        if (idle > 0) {
+            ASSERT_LT(trace[idle], trace[idle - 1]);
+        }
         ++idle;
     }
     ASSERT_LT(idle + 1, trace.size());
