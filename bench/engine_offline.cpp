@@ -23,18 +23,8 @@
 
 #include <boost/interprocess/shared_memory_object.hpp>
 
-// Counts heap allocations so the benchmark can report them per block.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<long> heapAllocations{0};
-}
-void* operator new(std::size_t n) {
-    heapAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "AllocationCounter.hpp"
+using ZvBench::heapAllocations;
 
 namespace {
 

@@ -12,20 +12,8 @@
 
 using namespace GraphTest;
 
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// Counts heap allocations so the benchmarks can report them per block.
-// (GCC flags malloc/free inside a replaced operator new/delete pair.)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "AllocationCounter.hpp"
+using ZvBench::heapAllocations;
 
 namespace {
 
@@ -52,13 +40,13 @@ std::unique_ptr<Engine::AudioGraph> chain(int n) {
 void BM_GraphProcessBlock(benchmark::State& state) {
     auto g = chain(static_cast<int>(state.range(0)));
     g->process(); // first block allocates the blocks that later ones reuse
-    const long before = allocations.load();
+    const long before = heapAllocations.load();
     for (auto _ : state) {
         g->process();
         benchmark::ClobberMemory();
     }
     state.counters["allocs_per_block"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(heapAllocations.load() - before) / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * g->context.bufferSize);
 }
 BENCHMARK(BM_GraphProcessBlock)->Arg(6)->Arg(16)->Arg(64);

@@ -70,48 +70,33 @@ AudioEngine::AudioEngine(const std::string& inboundSegment, const std::string& o
 AudioEngine::~AudioEngine() = default;
 
 bool AudioEngine::initialize() {
-    bufferSize = graph.context.bufferSize;
-    sampleRate = static_cast<double>(graph.context.sampleRate);
-    std::unique_ptr<Module::IModule> out;
-    std::unique_ptr<Module::IModule> mix;
-    try {
-        auto& factory = Module::ModuleFactory::instance();
-        out = factory.create("audio_out", &ipc.dispatcher);
-        mix = factory.create("mix", &ipc.dispatcher);
-        if (mix->getOutputPorts().empty() || out->getInputPorts().empty())
-            throw std::runtime_error("output chain without ports");
-        auto mixPort = mix->getOutputPorts().front();
-        graph.connect(mixPort, out->getInputPorts().front());
-        audioOut = out.get();
-        mixOut = mixPort;
-        graph.addModule(std::move(out));
-        graph.addModule(std::move(mix));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "Error building instrument: %s\n", e.what());
-        audioOut = nullptr;
-        mixOut.reset();
-        return false;
-    }
-    return true;
+    return installOutputChain([this] { return Module::ModuleFactory::instance().create("audio_out", &ipc.dispatcher); });
 }
 
 bool AudioEngine::initialize(std::shared_ptr<Core::IAudioOutputBackend> backend) {
+    return installOutputChain([&]() -> std::unique_ptr<Module::IModule> {
+        if (!backend) return nullptr;
+        auto out = std::make_unique<Module::AudioOutModule>("audio_out_0", backend);
+        out->setType("audio_out");
+        out->setId(0);
+        return out;
+    });
+}
+
+bool AudioEngine::installOutputChain(const std::function<std::unique_ptr<Module::IModule>()>& makeOut) {
     bufferSize = graph.context.bufferSize;
     sampleRate = static_cast<double>(graph.context.sampleRate);
     try {
-        auto& factory = Module::ModuleFactory::instance();
-        std::unique_ptr<Module::IModule> out;
-        if (backend) {
-            out = std::make_unique<Module::AudioOutModule>("audio_out_0", backend);
-            out->setType("audio_out");
-            out->setId(0);
-        }
-        std::unique_ptr<Module::IModule> mix = factory.create("mix", &ipc.dispatcher);
-        if (mix->getOutputPorts().empty()) throw std::runtime_error("mixer without output");
+        // The output first: without a device nothing else is built.
+        std::unique_ptr<Module::IModule> out = makeOut();
+        std::unique_ptr<Module::IModule> mix = Module::ModuleFactory::instance().create("mix", &ipc.dispatcher);
+        if (mix->getOutputPorts().empty() || (out && out->getInputPorts().empty()))
+            throw std::runtime_error("output chain without ports");
         if (out) {
-            graph.connect(mix->getOutputPorts().front(), out->getInputPorts().front());
+            auto mixPort = mix->getOutputPorts().front();
+            graph.connect(mixPort, out->getInputPorts().front());
             audioOut = out.get();
-            mixOut = mix->getOutputPorts().front();
+            mixOut = mixPort;
             graph.addModule(std::move(out));
         }
         graph.addModule(std::move(mix));

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,6 +108,10 @@ public:
     EngineIPCProtocol& getIPC() { return ipc; }
 
 private:
+    // Output module from makeOut (none when it gives null), then the mixer
+    // feeding it; both added to the graph. False after a reported failure.
+    bool installOutputChain(const std::function<std::unique_ptr<Module::IModule>()>& makeOut);
+
     void onPlayStateChanged(const nlohmann::json& data);
     void onSetBpm(const nlohmann::json& data);
     void onGetScene(const nlohmann::json& data);
