@@ -1,0 +1,24 @@
+#pragma once
+// Common state of every component. A derived component's destructor deletes
+// its widgets first, then root (lv_obj_delete) and sets root to null; this
+// base only releases the list. GUI thread only.
+
+#include <vector>
+
+#include "common/EventDispatcher.hpp"
+#include "gui/LVGL/v3/Screen/IComponent.hpp"
+#include "gui/LVGL/v3/Widget/IWidget.hpp"
+
+namespace GUI::V3 {
+
+class AComponent : public IComponent {
+public:
+    // Copies the current Engine::EventDispatcher::_default.
+    AComponent();
+
+    lv_obj_t* root = nullptr;
+    std::vector<IWidget*> widgets;  // owned
+    Engine::EventDispatcher* dispatcher;  // not owned
+};
+
+} // namespace GUI::V3
