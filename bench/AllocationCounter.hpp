@@ -7,12 +7,15 @@
 
 namespace ZvBench {
 inline std::atomic<long> heapAllocations{0};
+// The same count for the calling thread alone.
+inline thread_local long threadHeapAllocations = 0;
 }
 
 // (GCC flags malloc/free inside a replaced operator new/delete pair.)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
     ZvBench::heapAllocations.fetch_add(1, std::memory_order_relaxed);
+    ++ZvBench::threadHeapAllocations;
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }

@@ -3,3 +3,11 @@ zv_add_bench(bench_engine
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_offline.cpp
   LIBS zv_engine)
 target_compile_definitions(bench_engine PRIVATE ZV_SOURCE_PRESETS_DIR="${CMAKE_SOURCE_DIR}/presets")
+
+# Many voices of one instrument file (the reference voice by default); see its header.
+zv_add_bench(bench_engine_voices
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_voices.cpp
+  LIBS zv_engine)
+target_include_directories(bench_engine_voices PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_compile_definitions(bench_engine_voices PRIVATE
+  ZV_SUPPORT_INSTRUMENTS_DIR="${CMAKE_SOURCE_DIR}/tests/support/instruments")

@@ -118,6 +118,24 @@ void BM_EngineEightTracksOffline(benchmark::State& state) {
     state.counters["max_voices_sounding"] = static_cast<double>(voices);
     state.counters["allocs_per_block"] =
         static_cast<double>(heapAllocations.load() - allocations0) / static_cast<double>(blocks);
+
+    // A block in which an instrument is loaded while the others play: the
+    // last track's instrument is deleted, then the turn that handles the
+    // new load and renders.
+    deliver(engine, toEngine, {{"type", "instr_delete"}, {"data", {{"slot", 7}}}});
+    const std::string reload = kPresets[7 % 6];
+    toEngine.send(json{{"type", "instr_path"},
+                       {"data", {{"instr", "reloaded"}, {"path", std::string(ZV_SOURCE_PRESETS_DIR) + "/" + reload},
+                                 {"track", 7}}}}
+                      .dump());
+    for (;;) {
+        std::lock_guard<std::mutex> lock(engine.getIPC().inbound.inboxMutex);
+        if (!engine.getIPC().inbound.inbox.empty()) break;
+    }
+    const auto l0 = std::chrono::steady_clock::now();
+    engine.drain();
+    engine.advanceTransport();
+    state.counters["load_block_ms"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - l0).count() * 1e3;
     listener.discard();
 }
 

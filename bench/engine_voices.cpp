@@ -1,0 +1,145 @@
+// Many voices of one instrument through the engine, offline: the instrument
+// file is loaded on as many tracks as the voices need (sixteen a track), every
+// voice starts in one block and holds for the rest of the run. Prints the
+// real-time factor, the worst block, the block in which the notes start, a
+// block in which an instrument is loaded, and the engine thread's heap
+// allocations per block.
+//
+//   bench_engine_voices [--form held|sweeping | --instrument FILE]
+//                       [--voices N] [--velocity V] [--seconds S]
+//
+// The forms are the reference voice (sawtooth, low-pass driven by an envelope,
+// exponential amplifier): "held" settles its cutoff after 0.3 s, "sweeping"
+// never does.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "AllocationCounter.hpp"
+#include "support/OfflineEngine.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: bench_engine_voices [--form held|sweeping | --instrument FILE] [--voices N (1-128)]"
+                 " [--velocity V (1-127)] [--seconds S]\n");
+    return 2;
+}
+
+std::size_t soundingVoices(ZvTest::OfflineEngine& e, int tracks) {
+    std::size_t n = 0;
+    for (int t = 0; t < tracks; ++t)
+        if (auto* inst = e.instrument(t)) n += inst->getVoiceManager().getActiveVoices().size();
+    return n;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string form = "held";
+    std::string file;
+    int voices = 128;
+    int velocity = 127;
+    double seconds = 60.0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (i + 1 >= argc) return usage();
+        const char* v = argv[++i];
+        if (a == "--form") form = v;
+        else if (a == "--instrument") file = v;
+        else if (a == "--voices") voices = std::atoi(v);
+        else if (a == "--velocity") velocity = std::atoi(v);
+        else if (a == "--seconds") seconds = std::atof(v);
+        else return usage();
+    }
+    if (file.empty()) {
+        if (form != "held" && form != "sweeping") return usage();
+        file = std::string(ZV_SUPPORT_INSTRUMENTS_DIR) + "/reference_saw_" + form + ".json";
+    }
+    if (voices < 1 || voices > 128 || velocity < 1 || velocity > 127 || !(seconds > 0.0)) return usage();
+    const int tracks = (voices + 15) / 16;
+
+    ZvTest::OfflineEngine e;
+    for (int t = 0; t < tracks; ++t) {
+        if (!e.load(t, file)) {
+            std::fprintf(stderr, "could not load %s\n", file.c_str());
+            return 1;
+        }
+    }
+    e.play();
+    const auto& context = e.get().getGraph().context;
+    const double blockSeconds = static_cast<double>(context.bufferSize) / context.sampleRate;
+    for (int i = 0; i < 8; ++i) e.block();
+
+    // Every voice starts in one block.
+    for (int k = 0; k < voices; ++k) e.noteOn(k / 16, 36 + (k % 16) * 3 + (k / 16) % 3, velocity);
+    long allocs0 = ZvBench::threadHeapAllocations;
+    auto t0 = Clock::now();
+    e.block();
+    const double noteOnMs = msSince(t0);
+    const long noteOnAllocs = ZvBench::threadHeapAllocations - allocs0;
+
+    const long blocks = std::max(1L, static_cast<long>(seconds / blockSeconds));
+    std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(blocks));
+    long steadyAllocs = 0;
+    long worstAllocs = 0;
+    double total = 0.0;
+    for (long b = 0; b < blocks; ++b) {
+        allocs0 = ZvBench::threadHeapAllocations;
+        t0 = Clock::now();
+        e.block();
+        const double ms = msSince(t0);
+        const long a = ZvBench::threadHeapAllocations - allocs0;
+        steadyAllocs += a;
+        worstAllocs = std::max(worstAllocs, a);
+        total += ms;
+        times.push_back(ms);
+    }
+    const std::size_t sounding = soundingVoices(e, tracks);
+
+    // A block in which an instrument is loaded while every voice sounds: on a
+    // free track, or in place of the last track's instrument when all are taken.
+    int loadTrack = tracks;
+    if (tracks == 8) {
+        loadTrack = tracks - 1;
+        e.handle("instr_delete", {{"slot", loadTrack}});
+    }
+    allocs0 = ZvBench::threadHeapAllocations;
+    t0 = Clock::now();
+    const bool loaded = e.load(loadTrack, file, "reloaded") != nullptr;
+    e.block();
+    const double loadMs = msSince(t0);
+    const long loadAllocs = ZvBench::threadHeapAllocations - allocs0;
+
+    std::sort(times.begin(), times.end());
+    const double worst = times.back();
+    const double median = times[times.size() / 2];
+    const double p999 = times[std::min(times.size() - 1, times.size() * 999 / 1000)];
+    std::printf("instrument        %s\n", file.c_str());
+    std::printf("voices            %d on %d tracks (%zu sounding at the end), velocity %d\n", voices, tracks,
+                sounding, velocity);
+    std::printf("blocks            %ld of %.3f ms (%.1f s)\n", blocks, blockSeconds * 1e3,
+                static_cast<double>(blocks) * blockSeconds);
+    std::printf("realtime_factor   %.2f\n", static_cast<double>(blocks) * blockSeconds * 1e3 / total);
+    std::printf("mean_block_ms     %.4f\n", total / static_cast<double>(blocks));
+    std::printf("median_block_ms   %.4f\n", median);
+    std::printf("p99.9_block_ms    %.4f\n", p999);
+    std::printf("worst_block_ms    %.4f\n", worst);
+    std::printf("note_on_block_ms  %.4f (%ld allocations)\n", noteOnMs, noteOnAllocs);
+    std::printf("load_block_ms     %.4f (%ld allocations)%s\n", loadMs, loadAllocs,
+                loaded ? "" : " - the engine refused the load");
+    std::printf("allocs_per_block  %.3f (most in one block %ld)\n",
+                static_cast<double>(steadyAllocs) / static_cast<double>(blocks), worstAllocs);
+    return sounding == static_cast<std::size_t>(voices) ? 0 : 1;
+}
