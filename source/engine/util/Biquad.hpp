@@ -82,46 +82,64 @@ public:
       *this = m;
       return;
     }
-    // A cutoff per sample, in chunks: the coefficients of a chunk first (a held
-    // cutoff keeps the ones before it), then the recursion over it.
+    // A cutoff per sample, in chunks: the cutoffs of a chunk first, then the
+    // recursion over runs of equal cutoff, each run with its coefficients in
+    // registers (a run that goes on from the chunk before keeps its design).
     constexpr std::size_t kChunk = 64;
-    Coefs cs[kChunk];
     double fcs[kChunk];
-    std::size_t fresh[kChunk];
-    Coefs held{};
+    Coefs c{};
     double lastFc = 0.0;
     for (std::size_t base = 0; base < n; base += kChunk) {
       const std::size_t len = n - base < kChunk ? n - base : kChunk;
-      std::size_t freshCount = 0;
-      for (std::size_t j = 0; j < len; ++j) {
-        const double fc = limitCutoff(envAmount * cv[base + j] + cutoff, sampleRate);
-        fcs[j] = fc;
-        if (base + j == 0 || !(fc == lastFc)) fresh[freshCount++] = j;
-        lastFc = fc;
-      }
-      std::size_t p = 0;
-      for (; p + 1 < freshCount; p += 2)
-        design2(type, fcs[fresh[p]], fcs[fresh[p + 1]], sr, twoQ, cs[fresh[p]], cs[fresh[p + 1]]);
-      if (p < freshCount) cs[fresh[p]] = design(type, fcs[fresh[p]], sr, twoQ);
-      // fill the held samples from the last fresh one before them
-      std::size_t next = 0;
-      for (std::size_t j = 0; j < len; ++j) {
-        if (next < freshCount && fresh[next] == j) {
-          held = cs[j];
-          ++next;
-        } else {
-          cs[j] = held;
+      for (std::size_t j = 0; j < len; ++j)
+        fcs[j] = limitCutoff(envAmount * cv[base + j] + cutoff, sampleRate);
+      std::size_t j = 0;
+      while (j < len) {
+        if (base + j == 0 || !(fcs[j] == lastFc)) {
+          // two fresh cutoffs in a row are designed together
+          if (j + 1 < len && !(fcs[j + 1] == fcs[j])) {
+            Coefs next;
+            design2(type, fcs[j], fcs[j + 1], sr, twoQ, c, next);
+            const std::size_t i = base + j;
+            out[i] = m.step(c, i < inEnd ? in[i] : 0.0);
+            c = next;
+            lastFc = fcs[j + 1];
+            ++j;
+          } else {
+            c = design(type, fcs[j], sr, twoQ);
+            lastFc = fcs[j];
+          }
         }
-      }
-      for (std::size_t j = 0; j < len; ++j) {
-        const std::size_t i = base + j;
-        out[i] = m.step(cs[j], i < inEnd ? in[i] : 0.0);
+        std::size_t runEnd = j + 1;
+        while (runEnd < len && fcs[runEnd] == lastFc) ++runEnd;
+        runWith(m, c, in, inEnd, out, base + j, base + runEnd);
+        j = runEnd;
       }
     }
     *this = m;
   }
 
 private:
+  // The recursion over samples [from, to) with one set of coefficients.
+  static void runWith(Biquad& m, const Coefs& c, const double* in, std::size_t inEnd, double* out,
+                      std::size_t from, std::size_t to) {
+    const Coefs k = c;
+    double x1 = m.x1, x2 = m.x2, y1 = m.y1, y2 = m.y2;
+    for (std::size_t i = from; i < to; ++i) {
+      const double x = i < inEnd ? in[i] : 0.0;
+      const double y = k.b0 * x + k.b1 * x1 + k.b2 * x2 - k.a1 * y1 - k.a2 * y2;
+      x2 = x1;
+      x1 = x;
+      y2 = y1;
+      y1 = y;
+      out[i] = y;
+    }
+    m.x1 = x1;
+    m.x2 = x2;
+    m.y1 = y1;
+    m.y2 = y2;
+  }
+
   using Pair = double __attribute__((vector_size(16)));
 
   static double numeratorB0(int type, double s, double k) {
