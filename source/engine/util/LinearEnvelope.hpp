@@ -37,10 +37,9 @@ public:
       // sustain and idle hold their level for the rest of the block
       if (st == EnvelopeStage::Sustain || st == EnvelopeStage::Idle) {
         lv = st == EnvelopeStage::Sustain ? S : 0.0;
-        for (; i < n; ++i) {
-          t += dt;
-          out[i] = lv;
-        }
+        // the stage time of a held level is never read: one step for the rest
+        t += dt * static_cast<double>(n - i);
+        for (; i < n; ++i) out[i] = lv;
         break;
       }
       t += dt;
