@@ -165,8 +165,10 @@ void Instrument::process(Core::AudioContext& context) {
             voice->updateReleaseTail(0.0, context.bufferSize, context.sampleRate);
             continue;
         }
+        // The peak only counts for a released voice.
         double peak = 0.0;
-        for (double s : block->peekBuffer()) peak = std::max(peak, std::abs(s));
+        if (voice->isReleased())
+            for (double s : block->peekBuffer()) peak = std::max(peak, std::abs(s));
         voice->updateReleaseTail(peak, context.bufferSize, context.sampleRate);
         blocks.push_back(std::move(block));
     }
