@@ -160,7 +160,10 @@ void Instrument::process(Core::AudioContext& context) {
 
         std::shared_ptr<Signal::AudioSignal> block;
         // Only a block sent during this pass counts; an old one is silence.
-        if (outModule && outModule->blocksSent() != sentBefore) block = out->port->getLastAudioSignal();
+        if (outModule && outModule->blocksSent() != sentBefore) {
+            block = out->port->getLastAudioSignal();
+            outModule->releasePassedBlock();
+        }
         if (!block) {
             voice->updateReleaseTail(0.0, context.bufferSize, context.sampleRate);
             continue;

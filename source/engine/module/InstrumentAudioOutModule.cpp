@@ -26,6 +26,7 @@ void InstrumentAudioOutModule::createPorts() {
 std::unique_ptr<IModule> InstrumentAudioOutModule::clone() const {
     auto copy = std::make_unique<InstrumentAudioOutModule>(*this);
     copy->sent = 0;
+    copy->passedOn = nullptr;
     return copy;
 }
 
@@ -41,15 +42,13 @@ void InstrumentAudioOutModule::process(Core::AudioContext& context) {
     const double v = context.velocity;
     double gain = 0.0;
     if (v > 1.0) {
-        port->send(std::move(audio));
-        ++sent;
+        sendPassed(*port, std::move(audio));
         return;
     }
     if (v >= 0.0) {
         gain = v * v;
         if (gain >= 1.0) {
-            port->send(std::move(audio));
-            ++sent;
+            sendPassed(*port, std::move(audio));
             return;
         }
     }
@@ -61,6 +60,18 @@ void InstrumentAudioOutModule::process(Core::AudioContext& context) {
     result->setBufferSize(audio->getBufferSize());
     port->send(std::move(result));
     ++sent;
+    passedOn = nullptr;
+}
+
+void InstrumentAudioOutModule::sendPassed(Port::OutputPort& port, std::shared_ptr<Signal::AudioSignal> audio) {
+    port.send(std::move(audio));
+    ++sent;
+    passedOn = &port;
+}
+
+void InstrumentAudioOutModule::releasePassedBlock() {
+    if (passedOn) passedOn->clearLastSignal();
+    passedOn = nullptr;
 }
 
 void InstrumentAudioOutModule::accept(IVisitor& visitor) { visitor.visit(*this); }

@@ -27,11 +27,17 @@ public:
 
     // Blocks sent so far; tells the instrument whether this pass sent one.
     std::uint64_t blocksSent() const { return sent; }
+    // After the instrument has taken the block: a block passed on unchanged
+    // is let go of on "out", so its producer can reuse it next block.
+    void releasePassedBlock();
 
 private:
     void createPorts();
+    void sendPassed(Port::OutputPort& port, std::shared_ptr<Signal::AudioSignal> audio);
 
     std::uint64_t sent = 0;
+    // The port whose last block is the input's own, passed on; null otherwise.
+    Port::OutputPort* passedOn = nullptr;
 };
 
 } // namespace Engine::Module
