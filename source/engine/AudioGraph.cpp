@@ -273,7 +273,8 @@ std::unique_ptr<AudioGraph> AudioGraph::clone() const {
             c->getOutputPorts() = std::move(outs);
         }
         cloneOf[m.get()] = c.get();
-        copy->addModule(std::move(c));
+        // The order is sorted once, when the copy is complete.
+        copy->modules.push_back(std::move(c));
     }
 
     for (const auto& conn : connections) {
@@ -293,8 +294,10 @@ std::unique_ptr<AudioGraph> AudioGraph::clone() const {
             std::cerr << "AudioGraph::clone: missing cloned ports for connection\n";
             continue;
         }
-        copy->connect(out, in);
+        out->connect(in);
+        copy->connections.push_back(std::make_shared<Port::Connection>(std::move(out), std::move(in)));
     }
+    copy->updateExecutionOrder();
     return copy;
 }
 
