@@ -3,36 +3,16 @@
 
 #include <memory>
 
-#include "gui/LVGL/v3/Screen/AScreen.hpp"
 #include "gui/LVGL/v3/Screen/ScreenManager.hpp"
 #include "gui/LVGL/v3/Screen/SidebarComponent.hpp"
 #include "lvgl/LvglFixture.hpp"
+#include "support/GuiTestScreens.hpp"
 
 using namespace GUI::V3;
 
 namespace {
 
-// A screen with a sidebar on its left edge, as both real screens have.
-class SidebarScreen : public AScreen {
-public:
-    explicit SidebarScreen(ScreenName name, int* deletions = nullptr) : name(name), deletions(deletions) {}
-    ~SidebarScreen() override {
-        for (IComponent* c : components) delete c;
-        if (root) lv_obj_delete(root);
-        if (deletions) ++*deletions;
-    }
-    void init() override {
-        root = lv_obj_create(nullptr);
-        auto* sidebar = new SidebarComponent(name);
-        components.push_back(sidebar);
-        sidebar->init(root);
-    }
-    void update() override {}
-    SidebarComponent* sidebar() const { return static_cast<SidebarComponent*>(components.front()); }
-
-    ScreenName name;
-    int* deletions;
-};
+using GuiTest::SidebarScreen;
 
 TEST(GuiVerticalText, OneLetterPerLine) {
     EXPECT_EQ(verticalText("ab"), "a\nb");

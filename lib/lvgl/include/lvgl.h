@@ -1036,7 +1036,9 @@ struct SDL_Renderer;
 struct SDL_Window * lv_sdl_window_get_window(lv_display_t * disp);
 struct SDL_Renderer * lv_sdl_window_get_renderer(lv_display_t * disp);
 void lv_sdl_quit(void);
-/* Provided by the application's mouse driver (not by this library), called for every polled event. */
+/* The mouse driver is the application's (not this library's): it creates the pointer device on the
+ * default display, and its handler is called for every polled event. */
+lv_indev_t * lv_sdl_mouse_create(void);
 union SDL_Event;
 void lv_sdl_mouse_handler(union SDL_Event * event);
 
