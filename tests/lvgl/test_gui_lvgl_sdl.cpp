@@ -207,12 +207,7 @@ TEST_F(Sdl, TextInputReachesTheFocusedObjectOnceAndOtherKeysComeFromKeyDown)
     EXPECT_EQ(keys, (std::vector<uint32_t>{LV_KEY_ENTER, 32, 83}));
 }
 
-void count_delete(lv_event_t * e)
-{
-    ++*static_cast<int *>(lv_event_get_user_data(e));
-}
-
-TEST_F(Sdl, WindowCloseDeletesTheDisplayOnceAndResizeChangesTheResolution)
+TEST_F(Sdl, ResizeChangesTheResolutionAndDeinitKeepsTheProcess)
 {
     lv_obj_t * full = lv_obj_create(scr);
     lv_obj_set_size(full, lv_pct(100), lv_pct(50));
@@ -227,39 +222,62 @@ TEST_F(Sdl, WindowCloseDeletesTheDisplayOnceAndResizeChangesTheResolution)
     EXPECT_FLOAT_EQ(lv_sdl_window_get_zoom(disp), 2.0f);
     EXPECT_EQ(lv_sdl_get_disp_from_win_id(win_id), disp);
 
-    static int deletes = 0;
-    deletes = 0;
-    lv_display_add_event_cb(disp, count_delete, LV_EVENT_DELETE, &deletes);
-    window_event(SDL_WINDOWEVENT_CLOSE);
-    pump();
-    EXPECT_EQ(deletes, 1);
+    // lv_deinit deletes the window's display without ending the process
+    lv_deinit();
     EXPECT_EQ(lv_sdl_get_disp_from_win_id(win_id), nullptr);
     EXPECT_EQ(lv_display_get_default(), nullptr);
-    // the event timer keeps running without a display; the loop never sleeps unbounded
-    uint32_t ms = lv_timer_handler();
-    EXPECT_LE(ms, 500u);
-    lv_deinit();
-    EXPECT_EQ(deletes, 1);
 }
 
-void say_quit(lv_event_t *)
+// Counts DELETE events of the display; the count is written when the process exits.
+int g_deletes = 0;
+
+void count_delete(lv_event_t *)
 {
-    std::fprintf(stderr, "display deleted\n");
+    if(++g_deletes == 1) std::atexit([] { std::fprintf(stderr, "deletes=%d\n", g_deletes); });
 }
 
-TEST_F(Sdl, QuitEndsTheProcessWithStatusZeroAfterTheDisplayDeleteHook)
+// A timer that must never run after the display is gone.
+void touch_screen(lv_timer_t * t)
+{
+    lv_obj_t * obj = static_cast<lv_obj_t *>(lv_timer_get_user_data(t));
+    if(g_deletes > 0) std::fprintf(stderr, "loop ran after delete\n");
+    lv_obj_invalidate(obj);
+}
+
+TEST_F(Sdl, WindowCloseRunsTheDeleteCallbacksOnceThenEndsTheProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    lv_display_add_event_cb(disp, say_quit, LV_EVENT_DELETE, nullptr);
     EXPECT_EXIT(
         {
+            g_deletes = 0;
+            lv_display_add_event_cb(disp, count_delete, LV_EVENT_DELETE, nullptr);
+            lv_obj_t * box = lv_obj_create(scr);
+            lv_timer_create(touch_screen, 1, box);
+            window_event(SDL_WINDOWEVENT_CLOSE);
+            for(int i = 0; i < 20; ++i) pump(1);
+            SDL_Event q{};
+            q.type = SDL_QUIT; // SDL reports the quit some time after the last window closed
+            SDL_PushEvent(&q);
+            for(int i = 0; i < 20; ++i) pump(1);
+            std::exit(3); // not reached
+        },
+        ::testing::ExitedWithCode(0), "^deletes=1\n$");
+}
+
+TEST_F(Sdl, QuitWithoutCloseDeletesTheDisplayOnceThenEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            g_deletes = 0;
+            lv_display_add_event_cb(disp, count_delete, LV_EVENT_DELETE, nullptr);
             SDL_Event q{};
             q.type = SDL_QUIT;
             SDL_PushEvent(&q);
             for(int i = 0; i < 100; ++i) pump(1);
             std::exit(3); // not reached
         },
-        ::testing::ExitedWithCode(0), "display deleted");
+        ::testing::ExitedWithCode(0), "^deletes=1\n$");
 }
 
 // ---- a real X11 window under Xvfb

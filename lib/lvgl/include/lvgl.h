@@ -1022,7 +1022,9 @@ void lv_line_set_y_invert(lv_obj_t * obj, bool en);
 
 /* An SDL window showing a new display (RGB565 streaming texture, presented after each refresh).
  * Its event timer (every 5 ms) hands each SDL event to lv_sdl_mouse_handler, then to the keyboard,
- * then handles the window: resize, close (deletes the display) and quit (SDL_Quit, lv_deinit, exit(0)). */
+ * then handles the window: resize, close (deletes the display) and quit (deletes every window's display).
+ * Once the last window's display is deleted, outside lv_deinit, the process ends at once after its DELETE
+ * callbacks: SDL_Quit, lv_deinit, exit(0). */
 lv_display_t * lv_sdl_window_create(int32_t hor_res, int32_t ver_res);
 void lv_sdl_window_set_resizeable(lv_display_t * disp, bool value);
 void lv_sdl_window_set_title(lv_display_t * disp, const char * title);

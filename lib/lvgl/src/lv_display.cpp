@@ -266,9 +266,17 @@ void invalidate_obj(const lv_obj_t * obj)
     invalidate_area(obj_display(obj), a);
 }
 
+void (*g_display_deleted_hook)() = nullptr;
+
+namespace {
+bool g_deleting_all = false;
+}
+
 void displays_delete_all()
 {
+    g_deleting_all = true;
     while(!g_displays.empty()) lv_display_delete(g_displays.back());
+    g_deleting_all = false;
 }
 
 void timers_delete_all()
@@ -328,6 +336,7 @@ void lv_display_delete(lv_display_t * d)
     if(g_default == d) g_default = g_displays.empty() ? nullptr : g_displays.front();
     mark_deleted(d);
     delete d;
+    if(g_display_deleted_hook && !g_deleting_all) g_display_deleted_hook();
 }
 
 void lv_display_set_default(lv_display_t * disp)

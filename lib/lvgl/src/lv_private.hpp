@@ -257,6 +257,8 @@ void register_obj(lv_obj_t * obj);
 void unregister_obj(lv_obj_t * obj);
 void delete_obj_now(lv_obj_t * obj);
 void displays_delete_all();
+// Called after a display is deleted, except while lv_deinit deletes them all.
+extern void (*g_display_deleted_hook)();
 void timers_delete_all();
 void indevs_delete_all();
 void indev_obj_deleted(lv_obj_t * obj);

@@ -26,6 +26,9 @@ struct Keyboard {
 
 std::vector<Window *> g_windows;
 lv_timer_t * g_event_timer = nullptr;
+// Set when the last window's display is being deleted: the process ends
+// once the deletion (every DELETE callback included) is complete.
+bool g_exit_pending = false;
 constexpr uint32_t kEventPeriod = 5;
 
 Window * window_of(lv_display_t * disp)
@@ -80,6 +83,21 @@ void destroy_window(lv_event_t * e)
     if(w->win) SDL_DestroyWindow(w->win);
     g_windows.erase(std::find(g_windows.begin(), g_windows.end(), w));
     delete w;
+    if(g_windows.empty()) g_exit_pending = true;
+}
+
+// The application quits: the process ends here with status 0.
+[[noreturn]] void direct_exit()
+{
+    g_exit_pending = false;
+    SDL_Quit();
+    lv_deinit();
+    std::exit(0);
+}
+
+void display_deleted()
+{
+    if(g_exit_pending) direct_exit();
 }
 
 void keyboard_read(lv_indev_t * indev, lv_indev_data_t * data)
@@ -163,10 +181,10 @@ void keyboard_handler(const SDL_Event & e)
 void window_handler(const SDL_Event & e)
 {
     if(e.type == SDL_QUIT) {
-        // the process ends here
-        SDL_Quit();
-        lv_deinit();
-        std::exit(0);
+        // Close what is still open, so every display's DELETE callbacks run
+        // once; deleting the last one ends the process.
+        while(!g_windows.empty()) lv_display_delete(g_windows.back()->disp);
+        direct_exit();
     }
     if(e.type != SDL_WINDOWEVENT) return;
     lv_display_t * disp = lv_sdl_get_disp_from_win_id(e.window.windowID);
@@ -220,6 +238,8 @@ lv_display_t * lv_sdl_window_create(int32_t hor_res, int32_t ver_res)
         std::fprintf(stderr, "lvgl: cannot create the SDL texture: %s\n", SDL_GetError());
     }
     g_windows.push_back(w);
+    g_exit_pending = false;
+    lvgl::g_display_deleted_hook = display_deleted;
     lv_display_set_driver_data(w->disp, w);
     lv_display_set_flush_cb(w->disp, flush_cb);
     lv_display_add_event_cb(w->disp, destroy_window, LV_EVENT_DELETE, nullptr);
