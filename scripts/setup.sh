@@ -10,7 +10,7 @@ PACKAGES=(
   libsndfile1-dev
   nlohmann-json3-dev
   libsdl2-dev libstb-dev fonts-dejavu-core
-  xvfb xauth xdotool imagemagick sox
+  xvfb xauth xdotool imagemagick sox libx11-dev
 )
 
 SUDO=""

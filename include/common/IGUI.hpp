@@ -33,6 +33,9 @@ public:
         const std::vector<std::shared_ptr<Engine::ConnectionInfo>>& connections,
         const std::vector<std::string>& lines) = 0;
     virtual void handleMessageEvent(Common::logType type, const std::string& message) = 0;
+    // The process the front end runs in when start forked one for it (seen
+    // from the process that called start); 0 when it runs in this process.
+    virtual int processId() const { return 0; }
 };
 
 } // namespace GUI

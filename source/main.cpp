@@ -1,0 +1,22 @@
+// The program: the engine process, which forks the GUI process with its window.
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "App.hpp"
+#include "gui/LVGL/LVGL.hpp"
+
+int main() {
+    std::unique_ptr<App> app;
+    try {
+        app = std::make_unique<App>(std::unique_ptr<GUI::IGUI>(new GUI::LVGL()));
+    } catch (const std::exception& e) {
+        // Without both mailboxes the two processes cannot talk.
+        std::fprintf(stderr, "zephrovalune: cannot create the shared-memory mailboxes: %s\n", e.what());
+        return 1;
+    }
+    app->start();
+    const int status = app->exitStatus();
+    app.reset();
+    return status;
+}
