@@ -1,5 +1,5 @@
 // Layout arithmetic: flex, grid, percentages, content size, min/max, align,
-// and when sizes become visible to getters and SIZE_CHANGED handlers.
+// and when sizes become visible to getters (after a layout pass) and SIZE_CHANGED handlers.
 #include "LvglFixture.hpp"
 
 #include <vector>
@@ -18,8 +18,10 @@ std::ostream & operator<<(std::ostream & os, const Rect & r)
     return os << "(" << r.x << "," << r.y << " " << r.w << "x" << r.h << ")";
 }
 
+// Coordinates are computed at the next layout pass; read them after one.
 Rect rect(lv_obj_t * o)
 {
+    lv_obj_update_layout(o);
     return {lv_obj_get_x(o), lv_obj_get_y(o), lv_obj_get_width(o), lv_obj_get_height(o)};
 }
 
@@ -143,6 +145,7 @@ TEST_F(Layout, SizeRulesTable)
         if(c.min_w) lv_obj_set_style_min_width(o, c.min_w, 0);
         if(c.min_h) lv_obj_set_style_min_height(o, c.min_h, 0);
         if(c.max_h != LV_COORD_MAX) lv_obj_set_style_max_height(o, c.max_h, 0);
+        lv_obj_update_layout(o);
         EXPECT_EQ(lv_obj_get_width(o), c.want_w) << c.what;
         EXPECT_EQ(lv_obj_get_height(o), c.want_h) << c.what;
         lv_obj_delete(o);
@@ -155,15 +158,18 @@ TEST_F(Layout, ContentSizeFromChildrenAndText)
     lv_obj_set_size(o, LV_SIZE_CONTENT, LV_SIZE_CONTENT);
     box(o, 10, 10, 30, 30);
     box(o, 50, 0, 20, 60);
+    lv_obj_update_layout(o);
     EXPECT_EQ(lv_obj_get_width(o), 70 + 44);
     EXPECT_EQ(lv_obj_get_height(o), 60 + 44);
 
     lv_obj_t * label = lv_label_create(scr);
     lv_label_set_text(label, "Mute");
+    lv_obj_update_layout(label);
     int32_t lw = lv_obj_get_width(label), lh = lv_obj_get_height(label);
     EXPECT_GT(lw, 0);
     EXPECT_EQ(lh, lv_font_get_line_height(LV_FONT_DEFAULT));
     lv_label_set_text(label, "Mute\nSolo\nX");
+    lv_obj_update_layout(label);
     EXPECT_EQ(lv_obj_get_height(label), 3 * lh);
 
     // a button of 90% width and content height around its label
@@ -174,6 +180,7 @@ TEST_F(Layout, ContentSizeFromChildrenAndText)
     lv_obj_t * bl = lv_label_create(btn);
     lv_label_set_text(bl, "Mute");
     lv_obj_center(bl);
+    lv_obj_update_layout(btn);
     EXPECT_EQ(lv_obj_get_width(btn), 90);
     EXPECT_EQ(lv_obj_get_height(btn), lh + 6);
 }
@@ -185,22 +192,27 @@ TEST_F(Layout, LabelsWithASetWidthWrapAtSpaces)
     lv_obj_t * l = lv_label_create(scr);
     const char * text = "one two three four five six";
     lv_label_set_text(l, text);
+    lv_obj_update_layout(l);
     int32_t full = lv_obj_get_width(l);
     ASSERT_EQ(full, lv_text_get_width(text, 27, f, 0));
     lv_obj_set_width(l, full / 2);
+    lv_obj_update_layout(l);
     int32_t h = lv_obj_get_height(l);
     EXPECT_GE(h, 2 * lh);
     EXPECT_LE(h, 3 * lh);
     lv_label_set_long_mode(l, LV_LABEL_LONG_CLIP);
+    lv_obj_update_layout(l);
     EXPECT_EQ(lv_obj_get_height(l), lh);
     lv_label_set_long_mode(l, LV_LABEL_LONG_WRAP);
     // a word longer than the box breaks between characters
     lv_label_set_text(l, "WWWWWWWWWWWWWWWWWWWW");
     lv_obj_set_width(l, 30);
+    lv_obj_update_layout(l);
     EXPECT_GT(lv_obj_get_height(l), 3 * lh);
     // '\n' lines of a content-sized label never wrap
     lv_obj_set_width(l, LV_SIZE_CONTENT);
     lv_label_set_text(l, "a b\nc d");
+    lv_obj_update_layout(l);
     EXPECT_EQ(lv_obj_get_height(l), 2 * lh);
 }
 
@@ -209,6 +221,7 @@ TEST_F(Layout, PlainObjectContentOffsetIs22AndScreenIsZero)
     lv_obj_t * root = lv_obj_create(scr);
     lv_obj_set_pos(root, 100, 50);
     lv_obj_t * child = box(root, 0, 0, 10, 10);
+    lv_obj_update_layout(child);
     lv_area_t a;
     lv_obj_get_coords(child, &a);
     EXPECT_EQ(a.x1, 122);
@@ -233,6 +246,7 @@ TEST_F(Layout, AlignIsKeptAlignToIsOneShot)
     };
     for(const Case & k : cases) {
         lv_obj_align(c, k.align, k.dx, k.dy);
+        lv_obj_update_layout(c);
         EXPECT_EQ(lv_obj_get_x(c), k.want_x) << int(k.align);
         EXPECT_EQ(lv_obj_get_y(c), k.want_y) << int(k.align);
     }
@@ -242,17 +256,21 @@ TEST_F(Layout, AlignIsKeptAlignToIsOneShot)
     lv_label_set_text(label, "1");
     lv_obj_center(label);
     lv_label_set_text(label, "12345678");
+    lv_obj_update_layout(label);
     EXPECT_EQ(lv_obj_get_x(label), (356 - lv_obj_get_width(label)) / 2);
 
     // align_to: computed once from the base, then kept as plain x/y
     lv_obj_t * base = box(parent, 10, 10, 100, 50);
     lv_obj_t * cap = box(parent, 0, 0, 40, 20);
     lv_obj_align_to(cap, base, LV_ALIGN_OUT_BOTTOM_MID, 0, 4);
+    lv_obj_update_layout(cap);
     EXPECT_EQ(lv_obj_get_x(cap), 40);
     EXPECT_EQ(lv_obj_get_y(cap), 64);
     lv_obj_set_pos(base, 200, 100);
+    lv_obj_update_layout(cap);
     EXPECT_EQ(lv_obj_get_x(cap), 40);
     lv_obj_align_to(cap, base, LV_ALIGN_RIGHT_MID, 0, 0);
+    lv_obj_update_layout(cap);
     EXPECT_EQ(lv_obj_get_x(cap), 260);
     EXPECT_EQ(lv_obj_get_y(cap), 115);
 }
@@ -271,7 +289,7 @@ void on_size(lv_event_t * e)
     if(log->child) log->child_widths.push_back(lv_obj_get_width(log->child));
 }
 
-TEST_F(Layout, GettersSeeNewSizesAndSizeChangedComesAfterThePass)
+TEST_F(Layout, GettersSeeNewSizesAfterTheLayoutPassAndSizeChangedComesAfterIt)
 {
     lv_obj_t * parent = box(scr, 0, 0, 100, 100);
     lv_obj_t * child = box(parent, 0, 0, lv_pct(50), 10);
@@ -283,7 +301,12 @@ TEST_F(Layout, GettersSeeNewSizesAndSizeChangedComesAfterThePass)
     log.child_widths.clear();
 
     lv_obj_set_width(parent, 300);
-    EXPECT_EQ(lv_obj_get_width(parent), 300); // flushed on read
+    // getters keep the last pass's result until the next pass
+    EXPECT_EQ(lv_obj_get_width(parent), 100);
+    EXPECT_EQ(lv_obj_get_width(child), 50);
+    EXPECT_TRUE(log.widths.empty());
+    lv_obj_update_layout(parent);
+    EXPECT_EQ(lv_obj_get_width(parent), 300);
     EXPECT_EQ(lv_obj_get_width(child), 150);
     // the handler ran once, after the pass, and saw the child already laid out
     EXPECT_EQ(log.widths, std::vector<int32_t>{300});

@@ -229,3 +229,170 @@ TEST_F(Render, TrueTypeFontsFromMemoryAndTheBuiltInFallback)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Render, StateStylesShowOnTheNextRefresh)
+{
+    // pressed by the pointer, checked and disabled by the program
+    lv_obj_t * b = lv_button_create(scr);
+    lv_obj_set_pos(b, 100, 100);
+    lv_obj_set_size(b, 80, 40);
+    lv_obj_set_style_bg_color(b, lv_color_hex(0xE0E0E0), 0);
+    lv_obj_set_style_bg_color(b, lv_color_hex(0x3C3C3C), LV_STATE_PRESSED);
+    lv_obj_set_style_bg_color(b, lv_color_hex(0x882222), LV_STATE_CHECKED);
+    lv_obj_set_style_bg_color(b, lv_color_hex(0x808080), LV_STATE_DISABLED);
+    lv_refr_now(disp);
+    auto fill = [&] {
+        lv_refr_now(disp);
+        return px(140, 120);
+    };
+    EXPECT_EQ(fill(), rgb(0xE0E0E0));
+    zvl_test_pointer(pointer, 140, 120, true);
+    EXPECT_EQ(fill(), rgb(0x3C3C3C));
+    zvl_test_pointer(pointer, 140, 120, false);
+    EXPECT_EQ(fill(), rgb(0xE0E0E0));
+    // a press that the object loses (hidden while held) also restores its look
+    zvl_test_pointer(pointer, 140, 120, true);
+    EXPECT_EQ(fill(), rgb(0x3C3C3C));
+    lv_indev_reset(pointer, nullptr);
+    EXPECT_EQ(fill(), rgb(0xE0E0E0));
+    zvl_test_pointer(pointer, 140, 120, false);
+
+    lv_obj_add_state(b, LV_STATE_CHECKED);
+    EXPECT_EQ(fill(), rgb(0x882222));
+    lv_obj_remove_state(b, LV_STATE_CHECKED);
+    lv_obj_add_state(b, LV_STATE_DISABLED);
+    EXPECT_EQ(fill(), rgb(0x808080));
+    zvl_test_pointer(pointer, 140, 120, true);  // a disabled object is not pressed
+    EXPECT_EQ(fill(), rgb(0x808080));
+    zvl_test_pointer(pointer, 140, 120, false);
+    lv_obj_remove_state(b, LV_STATE_DISABLED);
+    EXPECT_EQ(fill(), rgb(0xE0E0E0));
+}
+
+} // namespace
+
+namespace {
+
+// Scenes of rounded, bordered objects on a small display: drawn once whole,
+// then again over a spoilt framebuffer through many small redraw areas; both
+// must give the same pixels.
+class PartialRedraw : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        lv_init();
+        disp = lv_display_create(W, H);
+        scr = lv_screen_active();
+        lv_obj_set_style_bg_color(scr, lv_color_hex(0xF0F0F0), 0);
+    }
+    void TearDown() override { lv_deinit(); }
+
+    lv_obj_t * rounded(lv_obj_t * parent, int32_t x, int32_t y, int32_t w, int32_t h, int32_t radius, int32_t border,
+                       uint32_t bg, uint32_t bc)
+    {
+        lv_obj_t * o = lv_obj_create(parent);
+        lv_obj_set_pos(o, x, y);
+        lv_obj_set_size(o, w, h);
+        lv_obj_set_style_radius(o, radius, 0);
+        lv_obj_set_style_border_width(o, border, 0);
+        lv_obj_set_style_bg_color(o, lv_color_hex(bg), 0);
+        lv_obj_set_style_border_color(o, lv_color_hex(bc), 0);
+        lv_obj_set_style_pad_all(o, 0, 0);
+        lv_obj_remove_flag(o, LV_OBJ_FLAG_SCROLLABLE);
+        return o;
+    }
+
+    std::vector<uint16_t> frame()
+    {
+        std::vector<uint16_t> v;
+        v.reserve(size_t(W) * H);
+        for(int32_t y = 0; y < H; ++y)
+            for(int32_t x = 0; x < W; ++x) v.push_back(zvl_test_get_pixel(disp, x, y));
+        return v;
+    }
+
+    // Redraws the display in tiles of tw x th starting at (ox, oy); returns the wrong pixels.
+    int mismatches(const std::vector<uint16_t> & full, int32_t tw, int32_t th, int32_t ox, int32_t oy)
+    {
+        zvl_test_fill_framebuffer(disp, 0xF81F);
+        for(int32_t y = oy - th; y < H; y += th)
+            for(int32_t x = ox - tw; x < W; x += tw) {
+                lv_area_t a{x, y, x + tw - 1, y + th - 1};
+                lv_obj_invalidate_area(scr, &a);
+                lv_refr_now(disp);
+            }
+        std::vector<uint16_t> part = frame();
+        int wrong = 0;
+        for(size_t i = 0; i < full.size(); ++i) wrong += part[i] != full[i];
+        return wrong;
+    }
+
+    static constexpr int32_t W = 240, H = 160;
+    lv_display_t * disp = nullptr;
+    lv_obj_t * scr = nullptr;
+};
+
+TEST_F(PartialRedraw, SmallAreasPaintWhatAFullRedrawPaints)
+{
+    // pill-shaped tiles and circles as the screens draw them
+    rounded(scr, 4, 4, 110, 60, 12, 1, 0xF0F0F0, 0xB0B0B0);
+    rounded(scr, 120, 4, 112, 60, 30, 3, 0xCCCCCC, 0x3C3C3C);
+    rounded(scr, 4, 70, 40, 40, LV_RADIUS_CIRCLE, 2, 0xAD1F95, 0xFFFFFF);
+    rounded(scr, 50, 70, 14, 14, LV_RADIUS_CIRCLE, 1, 0x00297B, 0xFFFFFF);
+    lv_obj_t * ring = rounded(scr, 70, 68, 90, 90, LV_RADIUS_CIRCLE, 6, 0xFFFFFF, 0xA7001B);
+    lv_obj_set_style_bg_opa(ring, LV_OPA_TRANSP, 0);
+    lv_obj_t * translucent = rounded(scr, 165, 70, 70, 40, 8, 4, 0x882222, 0x015726);
+    lv_obj_set_style_opa(translucent, LV_OPA_60, 0);
+    lv_obj_t * outlined = rounded(scr, 170, 118, 60, 34, 10, 2, 0xCE909A, 0x505050);
+    lv_obj_set_style_outline_width(outlined, 2, 0);
+    lv_obj_set_style_outline_pad(outlined, 1, 0);
+    lv_obj_set_style_outline_color(outlined, lv_color_hex(0x1A1A1A), 0);
+    lv_obj_t * bottom_only = rounded(scr, 10, 118, 60, 30, 6, 3, 0xE0E0E0, 0x808080);
+    lv_obj_set_style_border_side(bottom_only, LV_BORDER_SIDE_BOTTOM, 0);
+    // a child clipped by its rounded parent's box
+    rounded(lv_obj_get_child(scr, 1), 80, 30, 60, 40, 10, 2, 0x00297B, 0xFFFFFF);
+
+    lv_obj_invalidate(scr);
+    lv_refr_now(disp);
+    const std::vector<uint16_t> full = frame();
+    struct Tiles {
+        int32_t w, h, ox, oy;
+    } tiles[] = {{7, 5, 0, 0}, {16, 9, 3, 2}, {3, 31, 1, 0}, {1, 160, 0, 0}, {240, 1, 0, 0}, {33, 17, 11, 7}};
+    for(const Tiles & t : tiles) EXPECT_EQ(mismatches(full, t.w, t.h, t.ox, t.oy), 0) << t.w << "x" << t.h;
+}
+
+
+TEST_F(PartialRedraw, ArcsLinesAndTextToo)
+{
+    lv_obj_t * arc = lv_arc_create(scr);
+    lv_obj_set_pos(arc, 4, 4);
+    lv_obj_set_size(arc, 70, 70);
+    lv_arc_set_value(arc, 60);
+    lv_obj_t * label = lv_label_create(scr);
+    lv_obj_set_pos(label, 90, 10);
+    lv_label_set_text(label, "Sequence\nDiv 1/4");
+    static const lv_point_precise_t pts[] = {{0, 0}, {60, 40}, {120, 5}};
+    lv_obj_t * line = lv_line_create(scr);
+    lv_obj_set_pos(line, 100, 80);
+    lv_line_set_points(line, pts, 3);
+    lv_obj_set_style_line_width(line, 3, 0);
+    lv_obj_set_style_line_rounded(line, true, 0);
+    lv_obj_t * marker = rounded(scr, 30, 100, 6, 40, 3, 0, 0x1A1A1A, 0x1A1A1A);
+    lv_obj_set_style_transform_pivot_x(marker, 3, 0);
+    lv_obj_set_style_transform_pivot_y(marker, 40, 0);
+    lv_obj_set_style_transform_rotation(marker, 450, 0);
+    lv_obj_t * slider = lv_slider_create(scr);
+    lv_obj_set_pos(slider, 100, 130);
+    lv_obj_set_size(slider, 120, 10);
+    lv_slider_set_value(slider, 40, LV_ANIM_OFF);
+
+    lv_obj_invalidate(scr);
+    lv_refr_now(disp);
+    const std::vector<uint16_t> full = frame();
+    EXPECT_EQ(mismatches(full, 7, 5, 0, 0), 0);
+    EXPECT_EQ(mismatches(full, 13, 11, 5, 3), 0);
+}
+
+} // namespace

@@ -197,6 +197,7 @@ TEST_F(Widgets, ArcAlignsObjectsOnItsIndicatorEnd)
     for(const Case & c : cases) {
         lv_arc_set_angles(arc, c.angle, c.angle);
         lv_arc_align_obj_to_angle(arc, dot, 5);
+        lv_obj_update_layout(dot);
         EXPECT_EQ(lv_obj_get_x(dot) + 7, c.cx) << c.angle;
         EXPECT_EQ(lv_obj_get_y(dot) + 7, c.cy) << c.angle;
     }

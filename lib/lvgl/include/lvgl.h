@@ -770,7 +770,8 @@ void lv_obj_align_to(lv_obj_t * obj, const lv_obj_t * base, lv_align_t align, in
 void lv_obj_update_layout(const lv_obj_t * obj);
 void lv_obj_set_layout(lv_obj_t * obj, uint32_t layout);
 
-/* Geometry getters bring the layout up to date first. x/y are relative to the parent's content box. */
+/* Geometry getters report the last layout pass: after a change, call lv_obj_update_layout (or refresh)
+ * before reading. x/y are relative to the parent's content box. */
 int32_t lv_obj_get_x(const lv_obj_t * obj);
 int32_t lv_obj_get_y(const lv_obj_t * obj);
 int32_t lv_obj_get_x2(const lv_obj_t * obj);
@@ -793,6 +794,8 @@ bool lv_obj_has_state(const lv_obj_t * obj, lv_state_t state);
 lv_state_t lv_obj_get_state(const lv_obj_t * obj);
 
 void lv_obj_invalidate(const lv_obj_t * obj);
+/* Marks the part of an area (absolute coordinates) that the object covers for redraw. */
+void lv_obj_invalidate_area(const lv_obj_t * obj, const lv_area_t * area);
 void lv_obj_set_user_data(lv_obj_t * obj, void * user_data);
 void * lv_obj_get_user_data(lv_obj_t * obj);
 
@@ -1115,6 +1118,8 @@ void zvl_test_click(lv_indev_t * indev, int32_t x, int32_t y);
 void zvl_test_key(lv_indev_t * indev, uint32_t key);
 /* Backs the built-in fonts by the stroke fallback instead of the system font (or back). */
 void zvl_test_force_font_fallback(bool on);
+/* Overwrites the whole framebuffer with one RGB565 value, without marking anything for redraw. */
+void zvl_test_fill_framebuffer(lv_display_t * disp, uint16_t value);
 /* Number of redrawn pixels of the last refresh of disp. */
 uint32_t zvl_test_last_refresh_pixels(lv_display_t * disp);
 

@@ -577,6 +577,11 @@ uint16_t zvl_test_get_pixel(lv_display_t * d, int32_t x, int32_t y)
     return d->fb[static_cast<size_t>(y) * static_cast<size_t>(d->w) + static_cast<size_t>(x)];
 }
 
+void zvl_test_fill_framebuffer(lv_display_t * d, uint16_t value)
+{
+    if(display_valid(d)) std::fill(d->fb.begin(), d->fb.end(), value);
+}
+
 uint32_t zvl_test_last_refresh_pixels(lv_display_t * d)
 {
     return display_valid(d) ? d->last_pixels : 0;

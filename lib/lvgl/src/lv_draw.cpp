@@ -100,12 +100,8 @@ void fill_ring(DrawCtx & c, const lv_area_t & o, int32_t ro, const lv_area_t * i
             fill_span(c, y, std::max(clip.x1, in->x2 + 1), clip.x2, col, opa);
             continue;
         }
-        int32_t la = clip.x1, lb = std::min(clip.x2, o.x1 + band - 1);
-        int32_t ra = std::max(clip.x1, o.x2 - band + 1), rb = clip.x2;
-        if(lb >= ra) {
-            lb = clip.x2;
-            ra = clip.x2 + 1;
-        }
+        // left band, straight middle, right band; the bands are computed per pixel
+        int32_t band_l = o.x1 + band - 1, band_r = o.x2 - band + 1;
         auto pix = [&](int32_t x) {
             float px = x + 0.5f;
             float cov = rrect_cov(float(o.x1), float(o.y1), float(o.x2), float(o.y2), float(ro), px, py);
@@ -113,26 +109,27 @@ void fill_ring(DrawCtx & c, const lv_area_t & o, int32_t ro, const lv_area_t * i
             if(has_in) cov -= rrect_cov(float(in->x1), float(in->y1), float(in->x2), float(in->y2), float(ri), px, py);
             if(cov > 0.f) put(c, x, y, col, static_cast<uint32_t>(cov * opa + 0.5f));
         };
-        for(int32_t x = la; x <= lb; ++x) pix(x);
-        if(ra <= rb) {
-            // middle part of the row
-            int32_t ma = lb + 1, mb = ra - 1;
-            if(ma <= mb) {
-                if(!inner_row) fill_span(c, y, ma, mb, col, opa);
-                else {
-                    fill_span(c, y, ma, std::min(mb, in->x1 - 1), col, opa);
-                    fill_span(c, y, std::max(ma, in->x2 + 1), mb, col, opa);
-                    if(inner_corner_row) {
-                        // only the inner corners are partly covered; between them the inner box is empty
-                        int32_t e1 = std::min(mb, std::min(in->x2, in->x1 + ri - 1));
-                        int32_t s2 = std::max(ma, std::max(in->x1, in->x2 - ri + 1));
-                        for(int32_t x = std::max(ma, in->x1); x <= e1; ++x) pix(x);
-                        for(int32_t x = std::max(s2, e1 + 1); x <= std::min(mb, in->x2); ++x) pix(x);
-                    }
+        if(band_l >= band_r - 1) {
+            for(int32_t x = clip.x1; x <= clip.x2; ++x) pix(x);
+            continue;
+        }
+        for(int32_t x = clip.x1; x <= std::min(clip.x2, band_l); ++x) pix(x);
+        int32_t ma = std::max(clip.x1, band_l + 1), mb = std::min(clip.x2, band_r - 1);
+        if(ma <= mb) {
+            if(!inner_row) fill_span(c, y, ma, mb, col, opa);
+            else {
+                fill_span(c, y, ma, std::min(mb, in->x1 - 1), col, opa);
+                fill_span(c, y, std::max(ma, in->x2 + 1), mb, col, opa);
+                if(inner_corner_row) {
+                    // only the inner corners are partly covered; between them the inner box is empty
+                    int32_t e1 = std::min(mb, std::min(in->x2, in->x1 + ri - 1));
+                    int32_t s2 = std::max(ma, std::max(in->x1, in->x2 - ri + 1));
+                    for(int32_t x = std::max(ma, in->x1); x <= e1; ++x) pix(x);
+                    for(int32_t x = std::max(s2, e1 + 1); x <= std::min(mb, in->x2); ++x) pix(x);
                 }
             }
-            for(int32_t x = ra; x <= rb; ++x) pix(x);
         }
+        for(int32_t x = std::max(clip.x1, band_r); x <= clip.x2; ++x) pix(x);
     }
 }
 

@@ -215,6 +215,8 @@ void open_list(lv_obj_t * dd)
     l->scroll = std::clamp(int32_t(d->sel) * l->item_h - (h - frame) / 2, 0, l->max_scroll);
     lv_obj_set_pos(list, a.x1, y);
     lv_obj_set_size(list, area_w(a), h);
+    // the open list is laid out at once, so its place can be read right after opening
+    layout_if_dirty();
     d->list = list;
     g_open.push_back(dd);
     press_outside_hook = press_outside;

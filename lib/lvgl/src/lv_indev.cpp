@@ -100,6 +100,13 @@ void focus(lv_group_t * g, lv_obj_t * obj)
     }
 }
 
+// The pressed state goes through the state setters, so a pressed style is redrawn.
+void set_pressed(lv_obj_t * obj, bool on)
+{
+    if(on) lv_obj_add_state(obj, LV_STATE_PRESSED);
+    else lv_obj_remove_state(obj, LV_STATE_PRESSED);
+}
+
 void process_pointer(lv_indev_t * indev, const lv_indev_data_t & data)
 {
     indev->point = data.point;
@@ -124,7 +131,7 @@ void process_pointer(lv_indev_t * indev, const lv_indev_data_t & data)
         }
         indev->act_obj = h;
         if(!h) return;
-        if(!(h->state & LV_STATE_DISABLED)) h->state |= LV_STATE_PRESSED;
+        if(!(h->state & LV_STATE_DISABLED)) set_pressed(h, true);
         indev_send(indev, h, LV_EVENT_PRESSED);
     } else if(pressed) {
         lv_obj_t * o = indev->act_obj;
@@ -132,7 +139,7 @@ void process_pointer(lv_indev_t * indev, const lv_indev_data_t & data)
         if(hidden_chain(o)) {
             indev->act_obj = nullptr;
             indev->wait_release = true;
-            o->state &= ~LV_STATE_PRESSED;
+            set_pressed(o, false);
             indev_send(indev, o, LV_EVENT_PRESS_LOST);
             return;
         }
@@ -144,7 +151,7 @@ void process_pointer(lv_indev_t * indev, const lv_indev_data_t & data)
         bool lost = indev->wait_release;
         indev->wait_release = false;
         if(!o || lost || !lvgl::is_valid_obj(o)) return;
-        o->state &= ~LV_STATE_PRESSED;
+        set_pressed(o, false);
         if(!indev_send(indev, o, LV_EVENT_RELEASED) || !lvgl::is_valid_obj(o)) return;
         if(!indev_send(indev, o, LV_EVENT_SHORT_CLICKED) || !lvgl::is_valid_obj(o)) return;
         if(!indev_send(indev, o, LV_EVENT_CLICKED) || !lvgl::is_valid_obj(o)) return;
@@ -403,7 +410,7 @@ void lv_indev_reset(lv_indev_t * indev, lv_obj_t * obj)
         if(!o || (obj && !is_descendant(o, obj))) continue;
         i->act_obj = nullptr;
         i->wait_release = i->was_pressed;
-        o->state &= ~LV_STATE_PRESSED;
+        set_pressed(o, false);
         // sent even to an object that was just disabled, so it can end its drag
         lv_indev_t * prev = g_active;
         g_active = i;

@@ -82,12 +82,6 @@ void draw_plain(lv_obj_t * obj, lvgl::DrawCtx & c)
     draw_obj_main(obj, c, LV_PART_MAIN, obj->coords);
 }
 
-lv_obj_t * layout_get_ready(const lv_obj_t * obj)
-{
-    lvgl::layout_if_dirty();
-    return const_cast<lv_obj_t *>(obj);
-}
-
 } // namespace
 
 namespace lvgl {
@@ -514,7 +508,6 @@ void lv_obj_set_layout(lv_obj_t * obj, uint32_t layout)
 int32_t lv_obj_get_x(const lv_obj_t * obj)
 {
     if(!obj) return 0;
-    layout_get_ready(obj);
     if(!obj->parent) return obj->coords.x1;
     lv_area_t cb;
     content_box(obj->parent, &cb);
@@ -524,7 +517,6 @@ int32_t lv_obj_get_x(const lv_obj_t * obj)
 int32_t lv_obj_get_y(const lv_obj_t * obj)
 {
     if(!obj) return 0;
-    layout_get_ready(obj);
     if(!obj->parent) return obj->coords.y1;
     lv_area_t cb;
     content_box(obj->parent, &cb);
@@ -544,21 +536,18 @@ int32_t lv_obj_get_y2(const lv_obj_t * obj)
 int32_t lv_obj_get_width(const lv_obj_t * obj)
 {
     if(!obj) return 0;
-    layout_get_ready(obj);
     return area_w(obj->coords);
 }
 
 int32_t lv_obj_get_height(const lv_obj_t * obj)
 {
     if(!obj) return 0;
-    layout_get_ready(obj);
     return area_h(obj->coords);
 }
 
 int32_t lv_obj_get_content_width(const lv_obj_t * obj)
 {
     if(!obj) return 0;
-    layout_get_ready(obj);
     lv_area_t cb;
     content_box(obj, &cb);
     return std::max(0, area_w(cb));
@@ -567,7 +556,6 @@ int32_t lv_obj_get_content_width(const lv_obj_t * obj)
 int32_t lv_obj_get_content_height(const lv_obj_t * obj)
 {
     if(!obj) return 0;
-    layout_get_ready(obj);
     lv_area_t cb;
     content_box(obj, &cb);
     return std::max(0, area_h(cb));
@@ -576,14 +564,12 @@ int32_t lv_obj_get_content_height(const lv_obj_t * obj)
 void lv_obj_get_coords(const lv_obj_t * obj, lv_area_t * coords)
 {
     if(!obj || !coords) return;
-    layout_get_ready(obj);
     *coords = obj->coords;
 }
 
 void lv_obj_get_content_coords(const lv_obj_t * obj, lv_area_t * area)
 {
     if(!obj || !area) return;
-    layout_get_ready(obj);
     content_box(obj, area);
 }
 
@@ -659,6 +645,16 @@ lv_state_t lv_obj_get_state(const lv_obj_t * obj)
 void lv_obj_invalidate(const lv_obj_t * obj)
 {
     invalidate_obj(obj);
+}
+
+void lv_obj_invalidate_area(const lv_obj_t * obj, const lv_area_t * area)
+{
+    if(!obj || !area || obj->coords.x2 < obj->coords.x1) return;
+    if(!obj_visible_on_display(obj)) return;
+    int32_t ext = obj_ext_size(obj);
+    lv_area_t own{obj->coords.x1 - ext, obj->coords.y1 - ext, obj->coords.x2 + ext, obj->coords.y2 + ext};
+    lv_area_t a;
+    if(area_intersect(a, own, *area)) invalidate_area(obj_display(obj), a);
 }
 
 void lv_obj_set_user_data(lv_obj_t * obj, void * user_data)
