@@ -180,6 +180,38 @@ TEST_F(Render, RotatedMarkerFollowsItsPivot)
     EXPECT_EQ(px(102, 102), rgb(0xFFFFFF));
 }
 
+TEST_F(Render, RemovingAllStylesDropsTheThemeToo)
+{
+    // a plain object without any style: no fill, border, radius or padding
+    for(bool through_remove_style : {false, true}) {
+        lv_obj_clean(scr);
+        lv_obj_t * o = lv_obj_create(scr);
+        lv_obj_set_style_bg_color(o, lv_color_hex(0x00297B), 0);
+        if(through_remove_style) lv_obj_remove_style(o, nullptr, LV_PART_ANY | LV_STATE_ANY);
+        else lv_obj_remove_style_all(o);
+        lv_obj_set_pos(o, 100, 100);
+        lv_obj_set_size(o, 60, 60);
+        lv_obj_t * child = lv_obj_create(o);
+        lv_obj_set_size(child, 10, 10);
+        lv_refr_now(disp);
+        EXPECT_EQ(lv_obj_get_style_bg_opa(o, LV_PART_MAIN), 0);
+        EXPECT_EQ(lv_obj_get_style_border_width(o, LV_PART_MAIN), 0);
+        EXPECT_EQ(lv_obj_get_style_pad_left(o, LV_PART_MAIN), 0);
+        EXPECT_EQ(lv_obj_get_style_radius(o, LV_PART_MAIN), 0);
+        EXPECT_EQ(px(130, 130), rgb(0xFFFFFF));
+        lv_area_t c;
+        lv_obj_get_coords(child, &c);
+        EXPECT_EQ(c.x1, 100); // no padding in front of the child
+        EXPECT_EQ(c.y1, 100);
+        // styles set afterwards apply again; the child keeps its own theme
+        lv_obj_set_style_bg_opa(o, LV_OPA_COVER, 0);
+        lv_obj_set_style_bg_color(o, lv_color_hex(0xCE909A), 0);
+        lv_refr_now(disp);
+        EXPECT_EQ(px(130, 130), rgb(0xCE909A));
+        EXPECT_EQ(lv_obj_get_style_border_width(child, LV_PART_MAIN), 2);
+    }
+}
+
 int ink_in(lv_display_t * d, const lv_area_t & a)
 {
     int n = 0;

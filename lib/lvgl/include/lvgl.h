@@ -728,6 +728,7 @@ void lv_obj_report_style_change(lv_style_t * style);
 void lv_obj_add_style(lv_obj_t * obj, const lv_style_t * style, lv_style_selector_t selector);
 /* style NULL matches every style; selector LV_PART_ANY | LV_STATE_ANY matches every selector. */
 void lv_obj_remove_style(lv_obj_t * obj, const lv_style_t * style, lv_style_selector_t selector);
+/* Removes the local styles, the added ones and the theme's: the object keeps only the library defaults. */
 void lv_obj_remove_style_all(lv_obj_t * obj);
 void lv_obj_set_style_pad_all(lv_obj_t * obj, int32_t value, lv_style_selector_t selector);
 void lv_obj_set_style_pad_hor(lv_obj_t * obj, int32_t value, lv_style_selector_t selector);

@@ -173,6 +173,7 @@ struct lv_obj_t {
     lv_area_t coords{0, 0, -1, -1};
     bool deleting = false;
     bool size_changed_pending = false;
+    bool theme_removed = false; // every style removed, the theme's included
     std::vector<lvgl::LocalProp> local;
     std::vector<lvgl::AddedStyle> styles;
     lvgl::EventList events;

@@ -109,12 +109,12 @@ intptr_t style_get(const lv_obj_t * obj, lv_part_t part, lv_style_prop_t prop)
 {
     intptr_t v = 0;
     if(own_value(obj, part, prop, &v)) return v;
-    if(obj->cls && obj->cls->theme && obj->cls->theme(obj, part, prop, &v)) return v;
+    if(!obj->theme_removed && obj->cls && obj->cls->theme && obj->cls->theme(obj, part, prop, &v)) return v;
     // Inherited properties come from the nearest ancestor that has them (theme included).
     if(prop_is_inherited(prop)) {
         for(const lv_obj_t * p = obj->parent; p; p = p->parent) {
             if(own_value(p, LV_PART_MAIN, prop, &v)) return v;
-            if(p->cls && p->cls->theme && p->cls->theme(p, LV_PART_MAIN, prop, &v)) return v;
+            if(!p->theme_removed && p->cls && p->cls->theme && p->cls->theme(p, LV_PART_MAIN, prop, &v)) return v;
         }
     }
     // library-wide defaults
@@ -270,6 +270,10 @@ void lv_obj_remove_style(lv_obj_t * obj, const lv_style_t * style, lv_style_sele
 {
     if(!obj) return;
     bool any_sel = selector == (LV_PART_ANY | LV_STATE_ANY);
+    if(!style && any_sel) {
+        lv_obj_remove_style_all(obj);
+        return;
+    }
     auto & v = obj->styles;
     auto old = v.size();
     v.erase(std::remove_if(v.begin(), v.end(),
@@ -288,6 +292,7 @@ void lv_obj_remove_style_all(lv_obj_t * obj)
     if(!obj) return;
     obj->styles.clear();
     obj->local.clear();
+    obj->theme_removed = true;
     invalidate_obj(obj);
     mark_layout_dirty();
 }
