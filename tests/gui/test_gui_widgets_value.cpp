@@ -53,6 +53,17 @@ TEST_F(ValueWidgets, SliderClampsWithoutCallingBack)
     EXPECT_EQ(s.getValue(), 50);
     EXPECT_TRUE(calls.empty());
 
+    // set before init: the stored value meets its range when the slider is built
+    SliderWidget early;
+    early.setRange(30, 240);
+    early.setValue(0);
+    EXPECT_EQ(early.getValue(), 30);
+    early.setRange(100, 200);
+    EXPECT_EQ(early.getValue(), 30);  // not clamped before init
+    early.init(scr);
+    EXPECT_EQ(early.getValue(), 100);
+    EXPECT_EQ(lv_slider_get_value(early.getSlider()), 100);
+
     // the user's drag reports what LVGL chose
     lv_area_t a = coordsOf(s.getSlider());
     zvl_test_pointer(pointer, a.x1 + 5, (a.y1 + a.y2) / 2, true);
@@ -499,6 +510,18 @@ TEST_F(ValueWidgets, NoteKeyClicksOnlyWhenEnabledAndShowsItsState)
     EXPECT_EQ(lv_obj_get_style_opa(black.root, LV_PART_MAIN), 255);
     zvl_test_click(pointer, 212, 130);
     EXPECT_EQ(calls, (std::vector<int>{61}));
+
+    // set before init: applied by init
+    NoteKeyWidget early;
+    early.configure(NoteKeyType::Black, 70, "A#");
+    early.setEnabled(false);
+    early.setSelected(true);
+    early.init(scr);
+    EXPECT_EQ(lv_obj_get_style_opa(early.root, LV_PART_MAIN), 178);
+    EXPECT_FALSE(lv_obj_has_flag(early.root, LV_OBJ_FLAG_CLICKABLE));
+    EXPECT_STREQ(lv_label_get_text(early.getLabel()), "A#");
+    EXPECT_EQ(lv_obj_get_style_text_font(early.getLabel(), LV_PART_MAIN), FontManager::mini());
+    EXPECT_EQ(hexOf(lv_obj_get_style_bg_color(early.root, LV_PART_MAIN)), 0xCE909Au);
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ void NoteKeyWidget::init(lv_obj_t* parent)
     lv_obj_align(label, LV_ALIGN_BOTTOM_MID, 0, -4);
 
     lv_obj_add_event_cb(root, onClickCB, LV_EVENT_CLICKED, this);
+    if (!enabled) applyEnabled();
     applyStyle();
 }
 
@@ -73,6 +74,12 @@ void NoteKeyWidget::setEnabled(bool on)
     if (on == enabled) return;
     enabled = on;
     if (!root) return;
+    applyEnabled();
+    applyStyle();
+}
+
+void NoteKeyWidget::applyEnabled()
+{
     if (enabled) {
         lv_obj_add_flag(root, LV_OBJ_FLAG_CLICKABLE);
         lv_obj_set_style_opa(root, LV_OPA_COVER, LV_PART_MAIN);
@@ -80,7 +87,6 @@ void NoteKeyWidget::setEnabled(bool on)
         lv_obj_remove_flag(root, LV_OBJ_FLAG_CLICKABLE);
         lv_obj_set_style_opa(root, kDisabledOpa, LV_PART_MAIN);
     }
-    applyStyle();
 }
 
 void NoteKeyWidget::applyStyle()

@@ -40,6 +40,7 @@ public:
 
 private:
     static void onClickCB(lv_event_t* e);
+    void applyEnabled();
 
     lv_obj_t* label = nullptr;
     NoteKeyType type = NoteKeyType::White;

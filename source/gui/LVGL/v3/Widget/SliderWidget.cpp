@@ -41,6 +41,8 @@ void SliderWidget::init(lv_obj_t* parent)
     slider = lv_slider_create(root);
     lv_obj_set_size(slider, lv_pct(100), lv_pct(100));
     lv_obj_center(slider);
+    // a value stored before init meets its range here
+    value = clamped(value);
     lv_slider_set_range(slider, min, max);
     lv_slider_set_value(slider, value, LV_ANIM_OFF);
     lv_slider_set_orientation(slider, lvOrientation(orientation));
