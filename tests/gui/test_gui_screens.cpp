@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "gui/LVGL/v3/Screen/ScreenManager.hpp"
 #include "gui/LVGL/v3/Screen/SidebarComponent.hpp"
+#include "gui/LVGL/v3/utils/FontManager.hpp"
 #include "lvgl/LvglFixture.hpp"
 #include "support/GuiTestScreens.hpp"
 
@@ -147,6 +149,32 @@ TEST_F(GuiSidebar, UnknownActiveValueDrawsSequenceActive) {
     EXPECT_EQ(zvl_test_get_pixel(disp, 3, 245), rgb(0x3C3C3C));
     EXPECT_EQ(zvl_test_get_pixel(disp, 3, 5), rgb(0xE0E0E0));
     lv_screen_load(sequencerScreen->root);
+}
+
+TEST_F(GuiSidebar, TabLettersShowWithTheBuiltInFontAndWithTheFontFile) {
+    // Light (antialiased) letter pixels inside the dark "Sequence" tab, per font.
+    auto letters = [&] {
+        lv_refr_now(disp);
+        std::vector<int> lit;
+        for (int y = 241; y < 479; ++y)
+            for (int x = 1; x < 39; ++x)
+                if (((zvl_test_get_pixel(disp, x, y) >> 11) & 0x1F) > 20) lit.push_back(y * 40 + x);
+        return lit;
+    };
+    EXPECT_FALSE(FontManager::init("assets/fonts/no-such-font.ttf"));
+    const std::vector<int> builtIn = letters();
+    EXPECT_GT(builtIn.size(), 30u);
+
+    ASSERT_TRUE(FontManager::init(ZV_ASSETS_DIR "/fonts/Jersey25-Regular.ttf"));
+    // the tabs take their font when built
+    sequencerScreen = std::make_unique<SidebarScreen>(ScreenName::Sequencer);
+    sequencerScreen->init();
+    ScreenManager::getInstance().addScreen(ScreenName::Sequencer, sequencerScreen.get());
+    ScreenManager::getInstance().switchToScreen(ScreenName::Sequencer);
+    const std::vector<int> loaded = letters();
+    FontManager::deinit();
+    EXPECT_GT(loaded.size(), 30u);
+    EXPECT_NE(loaded, builtIn);
 }
 
 TEST_F(GuiSidebar, TabClickSwitchesWithEitherPointer) {
