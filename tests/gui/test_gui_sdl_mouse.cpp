@@ -260,6 +260,30 @@ TEST(SdlMouseNoWindow, RightDeviceNeedsALeftDeviceAndDeletesInEitherOrder) {
     GUI::V3::setRightClickIndev(lv_sdl_mouse_create_right(nullptr));
     EXPECT_EQ(GUI::V3::getRightClickIndev(), nullptr);
     EXPECT_FALSE(isRightClickEvent(nullptr));
+    // nor for events of a device, or of none (sent by the program)
+    lv_obj_t* target = lv_obj_create(lv_screen_active());
+    lv_obj_set_size(target, 100, 100);
+    int rightClicks = 0, events = 0;
+    struct Count {
+        int* right;
+        int* all;
+    } count{&rightClicks, &events};
+    lv_obj_add_event_cb(
+        target,
+        [](lv_event_t* e) {
+            auto* c = static_cast<Count*>(lv_event_get_user_data(e));
+            ++*c->all;
+            *c->right += isRightClickEvent(e);
+        },
+        LV_EVENT_ALL, &count);
+    lv_indev_t* plain = lv_indev_create();
+    lv_indev_set_type(plain, LV_INDEV_TYPE_POINTER);
+    lv_obj_update_layout(target);
+    zvl_test_click(plain, 50, 50);
+    lv_obj_send_event(target, LV_EVENT_CLICKED, nullptr);
+    EXPECT_GT(events, 3);
+    EXPECT_EQ(rightClicks, 0);
+    lv_indev_delete(plain);
 
     // Freed once whichever goes first (the sanitizer build checks).
     lv_indev_t* l1 = lv_sdl_mouse_create();
