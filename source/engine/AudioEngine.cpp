@@ -126,6 +126,8 @@ void AudioEngine::subscribeHandlers() {
 void AudioEngine::start() {
     Util::enableDenormalFlush();
     running.exchange(true);
+    // A stop that came before start (a signal during initialize) still counts.
+    if (stopRequested.load()) running.exchange(false);
     subscribeHandlers();
     while (running.load()) {
         const std::uint64_t handled = drain();
@@ -141,13 +143,17 @@ void AudioEngine::start() {
 }
 
 void AudioEngine::stop() {
+    stopRequested.store(true);
     running.exchange(false);
+    // A send waiting for a peer that no longer reads gives up at once.
+    ipc.outbound.cancelSends();
     ipc.inbound.wakeWaiters();
 }
 
 std::uint64_t AudioEngine::drain() {
     std::uint64_t handled = 0;
-    while (ipc.processEvent()) ++handled;
+    // A peer that floods the inbox cannot hold off a stop.
+    while (!stopRequested.load() && ipc.processEvent()) ++handled;
     return handled;
 }
 

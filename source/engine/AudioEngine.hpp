@@ -69,6 +69,8 @@ public:
 
     // Subscribes the handlers and runs the loop until running is cleared.
     void start();
+    // Any thread: the loop ends within a block, a pending send gives up, and
+    // a start that has not begun yet returns at once.
     void stop();
 
     // Loop pieces, for drivers that step the engine themselves.
@@ -128,6 +130,8 @@ private:
 
     std::atomic<bool> running{false};
     std::atomic<bool> playing{false};
+    // Set by stop for good: ends a drain and keeps a later start from running.
+    std::atomic<bool> stopRequested{false};
     // Declared before the graph so that modules unsubscribe from a live dispatcher.
     EngineIPCProtocol ipc;
     AudioGraph graph;

@@ -1,69 +1,11 @@
 // The engine program as a process of its own, played over its mailboxes.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include "EngineTestSupport.hpp"
+#include "EngineProcess.hpp"
 #include "common/Event.hpp"
 #include "support/AlsaTestEnv.hpp"
 
-extern char** environ;
-
 using namespace ZvTest;
-
-namespace {
-
-class EngineProcess {
-public:
-    explicit EngineProcess(const SegmentNames& n) : names(n) {
-        std::string program = ZV_ENGINE_PROGRAM;
-        char* argv[] = {program.data(), names.toEngine.data(), names.toGui.data(), nullptr};
-        EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
-        // The program creates the segments; open them once they are there.
-        const auto until = std::chrono::steady_clock::now() + 10s;
-        while (!gui && std::chrono::steady_clock::now() < until) {
-            if (!std::filesystem::exists("/dev/shm/" + names.toGui)) {
-                std::this_thread::sleep_for(10ms);
-                continue;
-            }
-            // Give the program time to finish setting up the mailbox it created last.
-            std::this_thread::sleep_for(200ms);
-            try {
-                gui.emplace(names);
-                unlinkSegments(names);
-            } catch (const std::exception&) {
-                std::this_thread::sleep_for(10ms);
-            }
-        }
-    }
-    ~EngineProcess() {
-        if (pid > 0 && !exited) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-    // The exit status, or -1 when it did not end in time.
-    int waitExit(std::chrono::milliseconds timeout) {
-        const auto until = std::chrono::steady_clock::now() + timeout;
-        int status = 0;
-        while (std::chrono::steady_clock::now() < until) {
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                exited = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        return -1;
-    }
-
-    SegmentNames names;
-    pid_t pid = -1;
-    bool exited = false;
-    std::optional<GuiPeer> gui;
-};
-
-} // namespace
 
 TEST(EngineProgram, LoadsPlaysAndQuitsOnRequest) {
     useAlsaTestDevice(AlsaDevice::Paced);

@@ -177,7 +177,7 @@ TEST(SharedMemory, UntrustedLengthEmptiesTheSlot) {
         pthread_mutex_lock(&mb->mutex);
         mb->length = bad;
         mb->hasMessage = 1;
-        pthread_cond_broadcast(&mb->condition);
+        SharedMemory::notifyChange(mb);
         pthread_mutex_unlock(&mb->mutex);
         // The next valid text can only go in once the bad slot was emptied.
         EXPECT_TRUE(writer.send(message("ok", std::to_string(bad))));
@@ -314,4 +314,55 @@ TEST(SharedMemory, WaitForMessageEndsOnArrivalWakeOrTimeout) {
     ASSERT_EQ(next.wait_for(kWakeBound), std::future_status::ready);
     EXPECT_TRUE(next.get());
     EXPECT_EQ(popInbox(receiver), message("after", "2"));
+}
+
+TEST(SharedMemory, SurvivesPeersKilledWhileWaiting) {
+    const std::string name = ipctest::uniqueName("waiter");
+    ipctest::SegmentCleanup cleanup{{name}};
+    SharedMemory sender(name, "audio");
+    // Each doomed peer sleeps in its reader's wait, or in a send waiting for
+    // the full slot, when it is killed.
+    for (int round = 0; round < 6; ++round) {
+        const bool asSender = round % 2 == 1;
+        if (asSender) ASSERT_TRUE(sender.send(message("fill", std::to_string(round))));
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            SharedMemory peer(name, "gui");
+            if (asSender)
+                peer.send(message("doomed", "x"));
+            else
+                peer.startReaderThread();
+            for (;;) pause();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(30 + 10 * round));
+        kill(pid, SIGKILL);
+        ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
+
+        SharedMemory reader(name, "gui");
+        reader.startReaderThread();
+        if (asSender) EXPECT_EQ(popInbox(reader), message("fill", std::to_string(round)));
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(sender.send(message("after", std::to_string(i))));
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(popInbox(reader), message("after", std::to_string(i)));
+    }
+}
+
+TEST(SharedMemory, CancelledSendGivesUpAtOnce) {
+    const std::string name = ipctest::uniqueName("cancel");
+    ipctest::SegmentCleanup cleanup{{name}};
+    SharedMemory sender(name, "audio");
+    ASSERT_TRUE(sender.send(message("fill", "1"))); // no reader: the slot stays full
+    auto waiting = std::async(std::launch::async, [&] { return sender.send(message("second", "2")); });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    sender.cancelSends();
+    // Well inside the two-second send bound.
+    ASSERT_EQ(waiting.wait_for(std::chrono::milliseconds(1500)), std::future_status::ready);
+    EXPECT_FALSE(waiting.get());
+    EXPECT_FALSE(sender.send(message("third", "3")));
+    sender.resumeSends();
+    SharedMemory reader(name, "gui");
+    reader.startReaderThread();
+    EXPECT_EQ(popInbox(reader), message("fill", "1"));
+    EXPECT_TRUE(sender.send(message("fourth", "4")));
+    EXPECT_EQ(popInbox(reader), message("fourth", "4"));
 }

@@ -1,9 +1,13 @@
 #include "ipc/SharedMemory/SharedMemory.hpp"
 
 #include <fcntl.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -45,47 +49,84 @@ std::string messageType(const std::string& text) {
     return "?";
 }
 
+std::atomic_ref<uint32_t> sequenceOf(SharedMailbox* mb) { return std::atomic_ref<uint32_t>(mb->condition.sequence); }
+
+// Shared (not private) futexes: the word is mapped by both processes.
+void futexWaitUntil(SharedMailbox* mb, uint32_t seen, const timespec& deadline) {
+    // FUTEX_WAIT_BITSET takes an absolute CLOCK_MONOTONIC deadline. Woken,
+    // changed (EAGAIN), timed out or interrupted: the caller looks again.
+    syscall(SYS_futex, &mb->condition.sequence, FUTEX_WAIT_BITSET, seen, &deadline, nullptr,
+            FUTEX_BITSET_MATCH_ANY);
+}
+
+void bumpAndWake(SharedMailbox* mb) {
+    sequenceOf(mb).fetch_add(1);
+    syscall(SYS_futex, &mb->condition.sequence, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+}
+
 // A previous holder died with the lock held: make the mutex usable again and
 // empty the slot, whose content may be half written.
 void recoverFromDeadOwner(SharedMailbox* mb) {
     pthread_mutex_consistent(&mb->mutex);
     mb->hasMessage = 0;
     mb->length = 0;
-    pthread_cond_broadcast(&mb->condition);
+    bumpAndWake(mb);
     ZV_LOG(LogLevel::ERROR, "[SharedMemory] mailbox lock holder died; lock recovered and slot emptied");
+}
+
+bool passed(const timespec& deadline) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec > deadline.tv_sec || (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec);
 }
 
 } // namespace
 
-// Holds the mailbox mutex for a scope; waits keep the robust-lock rules.
+// Holds the mailbox mutex for a scope. Locking gives up at its deadline (a
+// live peer may hold the lock for ever); check held() before touching the slot.
 class SharedMemory::SlotLock {
 public:
-    explicit SlotLock(SharedMailbox* mb) : mb(mb) {
-        const int rc = pthread_mutex_lock(&mb->mutex);
-        if (rc == EOWNERDEAD)
-            recoverFromDeadOwner(mb);
-        else if (rc != 0)
-            throw std::runtime_error(errorText("mailbox lock failed", rc));
+    SlotLock(SharedMailbox* mb, const timespec& deadline) : mb(mb) { held = acquire(deadline); }
+    ~SlotLock() {
+        if (held) pthread_mutex_unlock(&mb->mutex);
     }
-    ~SlotLock() { pthread_mutex_unlock(&mb->mutex); }
     SlotLock(const SlotLock&) = delete;
     SlotLock& operator=(const SlotLock&) = delete;
 
-    // Waits until signalled or the deadline passes; false on time-out.
-    bool waitUntil(const timespec& deadline) {
-        const int rc = pthread_cond_timedwait(&mb->condition, &mb->mutex, &deadline);
+    bool isHeld() const { return held; }
+
+    // Releases the lock, sleeps until the slot changes, the deadline passes
+    // or `flag` holds `stopWhen`, and takes the lock again (isHeld() says
+    // whether it got it). False once the deadline has passed.
+    bool waitUntil(const timespec& deadline, const std::atomic<bool>* flag = nullptr, bool stopWhen = true) {
+        // Read before looking at the flag: a stop request bumps the word
+        // after setting its flag, so the futex sees the change.
+        const uint32_t seen = sequenceOf(mb).load();
+        if (flag && flag->load() == stopWhen) return !passed(deadline);
+        pthread_mutex_unlock(&mb->mutex);
+        held = false;
+        futexWaitUntil(mb, seen, deadline);
+        held = acquire(deadline);
+        return !passed(deadline);
+    }
+
+private:
+    bool acquire(const timespec& deadline) {
+        const int rc = pthread_mutex_clocklock(&mb->mutex, CLOCK_MONOTONIC, &deadline);
+        if (rc == 0) return true;
         if (rc == EOWNERDEAD) {
             recoverFromDeadOwner(mb);
             return true;
         }
         if (rc == ETIMEDOUT) return false;
-        if (rc != 0) throw std::runtime_error(errorText("mailbox wait failed", rc));
-        return true;
+        throw std::runtime_error(errorText("mailbox lock failed", rc));
     }
 
-private:
     SharedMailbox* mb;
+    bool held = false;
 };
+
+void SharedMemory::notifyChange(SharedMailbox* mb) { bumpAndWake(mb); }
 
 std::string SharedMemory::objectName(const std::string& name) {
     if (!name.empty() && name.front() == '/') return name;
@@ -133,14 +174,7 @@ void SharedMemory::create() {
     pthread_mutexattr_destroy(&ma);
     if (rc != 0) throw std::runtime_error(errorText("pthread_mutex_init failed", rc));
 
-    pthread_condattr_t ca;
-    if (pthread_condattr_init(&ca) != 0) throw std::runtime_error("pthread_condattr_init failed");
-    rc = pthread_condattr_setpshared(&ca, PTHREAD_PROCESS_SHARED);
-    if (rc == 0) rc = pthread_condattr_setclock(&ca, CLOCK_MONOTONIC);
-    if (rc == 0) rc = pthread_cond_init(&mb->condition, &ca);
-    pthread_condattr_destroy(&ca);
-    if (rc != 0) throw std::runtime_error(errorText("pthread_cond_init failed", rc));
-
+    sequenceOf(mb).store(0);
     mb->hasMessage = 0;
     mb->length = 0;
 
@@ -190,21 +224,24 @@ bool SharedMemory::isConnected() const {
 }
 
 bool SharedMemory::sendBytes(const char* bytes, std::size_t length, bool isText) {
-    SlotLock lock(mailbox);
+    if (sendsCancelled.load()) return false;
     const timespec deadline = deadlineAfter(kSendTimeout);
-    while (mailbox->hasMessage) {
-        if (!lock.waitUntil(deadline) && mailbox->hasMessage) {
+    SlotLock lock(mailbox, deadline);
+    bool inTime = true;
+    while (inTime && lock.isHeld() && mailbox->hasMessage && !sendsCancelled.load())
+        inTime = lock.waitUntil(deadline, &sendsCancelled);
+    if (!lock.isHeld() || mailbox->hasMessage) {
+        if (!sendsCancelled.load())
             ZV_LOG(LogLevel::ERROR,
                    "SharedMemory::send: receiver took no message for %lld ms; %.64s message dropped",
                    static_cast<long long>(kSendTimeout.count()),
                    isText ? messageType(std::string(bytes, length - 1)).c_str() : "binary");
-            return false;
-        }
+        return false;
     }
     std::memcpy(mailbox->data, bytes, length);
     mailbox->length = length;
     mailbox->hasMessage = 1;
-    pthread_cond_broadcast(&mailbox->condition);
+    bumpAndWake(mailbox);
     return true;
 }
 
@@ -232,18 +269,23 @@ bool SharedMemory::send(const std::vector<uint8_t>& data) {
 }
 
 bool SharedMemory::receiveSlot(std::string& out, bool dropNul) {
-    SlotLock lock(mailbox);
-    while (!mailbox->hasMessage) lock.waitUntil(deadlineAfter(std::chrono::hours(1)));
-    const uint64_t length = mailbox->length;
-    const bool valid = length >= 1 && length <= kMailboxDataSize;
-    if (valid) out.assign(mailbox->data, dropNul ? length - 1 : length);
-    mailbox->hasMessage = 0;
-    mailbox->length = 0;
-    pthread_cond_broadcast(&mailbox->condition);
-    if (!valid)
-        ZV_LOG(LogLevel::ERROR, "[SharedMemory] invalid message length %llu; slot emptied",
-               static_cast<unsigned long long>(length));
-    return valid;
+    for (;;) {
+        const timespec deadline = deadlineAfter(kReaderPoll);
+        SlotLock lock(mailbox, deadline);
+        while (lock.isHeld() && !mailbox->hasMessage && lock.waitUntil(deadline)) {
+        }
+        if (!lock.isHeld() || !mailbox->hasMessage) continue;
+        const uint64_t length = mailbox->length;
+        const bool valid = length >= 1 && length <= kMailboxDataSize;
+        if (valid) out.assign(mailbox->data, dropNul ? length - 1 : length);
+        mailbox->hasMessage = 0;
+        mailbox->length = 0;
+        bumpAndWake(mailbox);
+        if (!valid)
+            ZV_LOG(LogLevel::ERROR, "[SharedMemory] invalid message length %llu; slot emptied",
+                   static_cast<unsigned long long>(length));
+        return valid;
+    }
 }
 
 bool SharedMemory::receive(std::string& text) {
@@ -267,18 +309,17 @@ void SharedMemory::startReaderThread() {
 
 void SharedMemory::stopReaderThread() {
     if (!running.exchange(false)) return;
-    // Under the slot lock, so the reader either sees running cleared or is
-    // already waiting and gets the signal; without it, the wait times out.
-    if (isConnected()) {
-        try {
-            SlotLock lock(mailbox);
-            pthread_cond_broadcast(&mailbox->condition);
-        } catch (const std::exception& e) {
-            ZV_LOG(LogLevel::ERROR, "[SharedMemory] Reader stop signal failed: %s", e.what());
-        }
-    }
+    // The bump after clearing running ends the reader's wait at once.
+    if (isConnected()) bumpAndWake(mailbox);
     if (readerThread && readerThread->joinable()) readerThread->join();
 }
+
+void SharedMemory::cancelSends() {
+    sendsCancelled.store(true);
+    if (isConnected()) bumpAndWake(mailbox);
+}
+
+void SharedMemory::resumeSends() { sendsCancelled.store(false); }
 
 bool SharedMemory::waitForMessage(std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> lock(inboxMutex);
@@ -306,12 +347,12 @@ void SharedMemory::readerLoop() {
             bool got = false;
             uint64_t badLength = 0;
             {
-                SlotLock lock(mailbox);
                 const timespec deadline = deadlineAfter(kReaderPoll);
-                bool timedOut = false;
-                while (!mailbox->hasMessage && !timedOut && running.load())
-                    timedOut = !lock.waitUntil(deadline);
-                if (!mailbox->hasMessage) continue;
+                SlotLock lock(mailbox, deadline);
+                bool inTime = true;
+                while (inTime && lock.isHeld() && !mailbox->hasMessage && running.load())
+                    inTime = lock.waitUntil(deadline, &running, false);
+                if (!lock.isHeld() || !mailbox->hasMessage) continue;
 
                 const uint64_t length = mailbox->length;
                 if (length >= 1 && length <= kMailboxDataSize) {
@@ -322,7 +363,7 @@ void SharedMemory::readerLoop() {
                 }
                 mailbox->hasMessage = 0;
                 mailbox->length = 0;
-                pthread_cond_broadcast(&mailbox->condition);
+                bumpAndWake(mailbox);
             }
             if (got) {
                 {

@@ -1,7 +1,12 @@
 #pragma once
 // One process's handle on a POSIX shared-memory mailbox: a single message
-// slot guarded by a process-shared robust mutex and condition variable.
-// Role "audio" creates the segment afresh, role "gui" opens it.
+// slot guarded by a process-shared robust mutex, with a futex word that
+// waiters sleep on. Role "audio" creates the segment afresh, role "gui"
+// opens it.
+//
+// Every lock and wait is bounded, and nothing in the block belongs to one
+// waiter, so a peer killed anywhere (waiting, sending, holding the lock)
+// leaves the mailbox usable: the robust mutex is recovered, the slot emptied.
 //
 // Threads: one thread sends (the owning process's loop thread); the reader
 // thread empties the slot into `inbox`, which the router drains from the loop
@@ -41,17 +46,27 @@ inline constexpr std::chrono::milliseconds kReaderPoll{100};
 inline const std::string kGUIToAudioSegment = "ZephrovaluneSharedMemory_GUIToAudio";
 inline const std::string kAudioToGUISegment = "ZephrovaluneSharedMemory_AudioToGUI";
 
+// Wake-up word, in the 48 bytes that follow the mutex. `sequence` is bumped
+// at every change of the slot (under the mutex) and at every stop request;
+// waiters read it under the mutex, release the mutex and sleep on it with
+// FUTEX_WAIT until it differs, so no change between the two is missed.
+struct MailboxSignal {
+    uint32_t sequence;
+    uint8_t reserved[44];
+};
+
 // The whole content of a segment, in native byte order.
 struct SharedMailbox {
     pthread_mutex_t mutex;
-    pthread_cond_t condition;
+    MailboxSignal condition;
     uint8_t hasMessage;
     uint8_t fill[7];
     uint64_t length;
     char data[kMailboxDataSize];
 };
 
-static_assert(sizeof(pthread_mutex_t) == 40 && sizeof(pthread_cond_t) == 48);
+static_assert(sizeof(pthread_mutex_t) == 40 && sizeof(MailboxSignal) == 48);
+static_assert(offsetof(SharedMailbox, condition) == 40);
 static_assert(offsetof(SharedMailbox, hasMessage) == 88);
 static_assert(offsetof(SharedMailbox, length) == 96);
 static_assert(offsetof(SharedMailbox, data) == 104);
@@ -84,6 +99,15 @@ public:
     // Any thread: ends the current wait (or the next one) early.
     void wakeWaiters();
 
+    // Any thread: a send waiting for the slot gives up at once (false), and
+    // later sends fail at once, until resumeSends.
+    void cancelSends();
+    void resumeSends();
+
+    // Wakes every waiter of both processes on a mailbox after its slot was
+    // changed; the caller holds the mailbox mutex.
+    static void notifyChange(SharedMailbox* mb);
+
     const std::string& getRole() const { return role; }
     const std::string& getSegmentName() const { return segmentName; }
     SharedMailbox* getMailbox() const { return mailbox; }
@@ -107,6 +131,7 @@ private:
     SharedMailbox* mailbox = nullptr;
     std::unique_ptr<std::thread> readerThread;
     std::atomic<bool> running{false};
+    std::atomic<bool> sendsCancelled{false};
     // Both under inboxMutex: the reader notifies after each text it queues.
     std::condition_variable inboxArrival;
     bool wakeRequested = false;
