@@ -324,7 +324,9 @@ TEST(SharedMemory, SurvivesPeersKilledWhileWaiting) {
     // the full slot, when it is killed.
     for (int round = 0; round < 6; ++round) {
         const bool asSender = round % 2 == 1;
-        if (asSender) ASSERT_TRUE(sender.send(message("fill", std::to_string(round))));
+        if (asSender) {
+            ASSERT_TRUE(sender.send(message("fill", std::to_string(round))));
+        }
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -341,7 +343,9 @@ TEST(SharedMemory, SurvivesPeersKilledWhileWaiting) {
 
         SharedMemory reader(name, "gui");
         reader.startReaderThread();
-        if (asSender) EXPECT_EQ(popInbox(reader), message("fill", std::to_string(round)));
+        if (asSender) {
+            EXPECT_EQ(popInbox(reader), message("fill", std::to_string(round)));
+        }
         for (int i = 0; i < 3; ++i) ASSERT_TRUE(sender.send(message("after", std::to_string(i))));
         for (int i = 0; i < 3; ++i) EXPECT_EQ(popInbox(reader), message("after", std::to_string(i)));
     }

@@ -227,10 +227,7 @@ bool SharedMemory::sendBytes(const char* bytes, std::size_t length, bool isText)
     if (sendsCancelled.load()) return false;
     const timespec deadline = deadlineAfter(kSendTimeout);
     SlotLock lock(mailbox, deadline);
-    bool inTime = true;
-    while (inTime && lock.isHeld() && mailbox->hasMessage && !sendsCancelled.load())
-        inTime = lock.waitUntil(deadline, &sendsCancelled);
-    if (!lock.isHeld() || mailbox->hasMessage) {
+    if (!awaitEmptySlot(lock, deadline)) {
         if (!sendsCancelled.load())
             ZV_LOG(LogLevel::ERROR,
                    "SharedMemory::send: receiver took no message for %lld ms; %.64s message dropped",
@@ -243,6 +240,20 @@ bool SharedMemory::sendBytes(const char* bytes, std::size_t length, bool isText)
     mailbox->hasMessage = 1;
     bumpAndWake(mailbox);
     return true;
+}
+
+bool SharedMemory::waitUntilEmpty(std::chrono::milliseconds timeout) {
+    if (!isConnected() || sendsCancelled.load()) return false;
+    const timespec deadline = deadlineAfter(timeout);
+    SlotLock lock(mailbox, deadline);
+    return awaitEmptySlot(lock, deadline);
+}
+
+bool SharedMemory::awaitEmptySlot(SlotLock& lock, const timespec& deadline) {
+    bool inTime = true;
+    while (inTime && lock.isHeld() && mailbox->hasMessage && !sendsCancelled.load())
+        inTime = lock.waitUntil(deadline, &sendsCancelled);
+    return lock.isHeld() && !mailbox->hasMessage && !sendsCancelled.load();
 }
 
 bool SharedMemory::send(const std::string& text) {

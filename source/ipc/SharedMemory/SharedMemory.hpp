@@ -99,10 +99,16 @@ public:
     // Any thread: ends the current wait (or the next one) early.
     void wakeWaiters();
 
+    // Sending thread: waits until the slot is empty (a send would then go in
+    // at once), at most `timeout`; false when it is still full, the lock
+    // could not be had, or sends are cancelled.
+    bool waitUntilEmpty(std::chrono::milliseconds timeout);
+
     // Any thread: a send waiting for the slot gives up at once (false), and
     // later sends fail at once, until resumeSends.
     void cancelSends();
     void resumeSends();
+    bool sendsAreCancelled() const { return sendsCancelled.load(); }
 
     // Wakes every waiter of both processes on a mailbox after its slot was
     // changed; the caller holds the mailbox mutex.
@@ -121,6 +127,9 @@ private:
     void create();
     void open();
     bool sendBytes(const char* bytes, std::size_t length, bool isText);
+    // Lock held on entry: waits until the slot is empty; true when it is,
+    // the lock is still held and sends are not cancelled.
+    bool awaitEmptySlot(SlotLock& lock, const timespec& deadline);
     bool receiveSlot(std::string& out, bool dropNul);
     void readerLoop();
 
