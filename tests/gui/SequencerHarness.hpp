@@ -43,6 +43,12 @@ public:
         lv_deinit();
     }
 
+    // Sends and receives through a real transport instead of the recorder (before build).
+    void useTransport(IPC::IIPC* out, IPC::SharedMemory* in) {
+        dispatcher = std::make_unique<Engine::EventDispatcher>(out, in);
+        Engine::EventDispatcher::_default = dispatcher.get();
+    }
+
     static GUI::V3::ProjectData& store() { return GUI::V3::ProjectData::getInstance(); }
 
     // Replaces the project and puts the selection back to its start.

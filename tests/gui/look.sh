@@ -8,6 +8,6 @@ for s in demo four note; do
   xvfb-run -a -s "-screen 0 800x480x24" bash -c "
     cd '$build' && ./tests/gui/sequencer_look $s 3 & pid=\$!
     sleep 2
-    import -window root '$out/sequencer_$s.png'
+    import -window root '$out/seq-sequencer-$s.png'
     wait \$pid"
 done

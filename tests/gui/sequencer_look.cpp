@@ -60,6 +60,10 @@ int main(int argc, char** argv) {
         p.patterns[0].sequences[0].circles[3].subdivisions.front().subdivision = 6;
         p.patterns[0].sequences[0].circles[3].subdivisions.front().notes.resize(6, small.subdivisions[0].notes[0]);
     }
+    if (scenario == "note") {
+        p.isPlaying = true;
+        p.playheadPhase = 0.3;
+    }
     store.setProject(p);
 
     SequencerScreen screen;
@@ -68,8 +72,6 @@ int main(int argc, char** argv) {
     lv_screen_load(screen.getLVGLScreen());
     if (scenario == "note") {
         store.setSelectedNote(1, 2);
-        store.getProject().isPlaying = true;
-        store.getProject().playheadPhase = 0.3;
     }
 
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
