@@ -21,12 +21,22 @@ TEST_F(ProgramTest, ClosingTheWindowEndsBothProcessesWithStatusZero) {
     EXPECT_TRUE(noCoreFile());
 }
 
-TEST_F(ProgramTest, KillingTheGUIEndsTheEngineWithOneLineAndAnError) {
+class ProgramKill : public ProgramTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ProgramKill, KillingTheGUIEndsTheEngineWithOneLineAndAnError) {
     useXserver();
     Program program(dir);
     ASSERT_TRUE(program.waitForOutput("[LVGL] EventDispatcher initialized\n")) << program.err();
     const pid_t gui = program.guiProcess();
     ASSERT_GT(gui, 0);
+    if (GetParam()) {
+        // Playing: the engine keeps reporting the transport to the GUI.
+        const std::string win = program.window();
+        ASSERT_FALSE(win.empty());
+        ASSERT_TRUE(xdo("windowfocus --sync " + win));
+        ASSERT_TRUE(xdo("key space"));
+        std::this_thread::sleep_for(1000ms);
+    }
     ASSERT_EQ(::kill(gui, SIGKILL), 0);
     const auto status = program.waitExit(10s);
     ASSERT_TRUE(status) << "the engine outlived its GUI";
@@ -35,6 +45,9 @@ TEST_F(ProgramTest, KillingTheGUIEndsTheEngineWithOneLineAndAnError) {
     EXPECT_EQ(countLines(err, "zephrovalune: "), 1) << err;
     EXPECT_NE(err.find("zephrovalune: the GUI process was killed by signal 9"), std::string::npos) << err;
 }
+
+INSTANTIATE_TEST_SUITE_P(Program, ProgramKill, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "WhilePlaying" : "WhileStopped"); });
 
 struct SignalCase {
     const char* name;
