@@ -119,12 +119,12 @@ SubCircleTileComponent* SubCircleComponent::makeTile(int index) {
 void SubCircleComponent::buildTiles() {
     clearTiles();
     ++buildCount;
+    tileSize(builtWidth, builtHeight);
     ProjectData& store = ProjectData::getInstance();
     const Sequence* seq = store.currentSequence();
     if (!seq || seq->circles.empty()) return;
     if (shownCircle >= seq->circles.size()) shownCircle = seq->circles.size() - 1;
     const Circle& circle = seq->circles[shownCircle];
-    tileSize(builtWidth, builtHeight);
     if (!circle.subdivisions.empty()) {
         for (std::size_t i = 0; i < circle.subdivisions.size(); ++i) {
             const int idx = static_cast<int>(i);
