@@ -11,3 +11,8 @@ zv_add_bench(bench_engine_voices
 target_include_directories(bench_engine_voices PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(bench_engine_voices PRIVATE
   ZV_SUPPORT_INSTRUMENTS_DIR="${CMAKE_SOURCE_DIR}/tests/support/instruments")
+
+# The engine thread's transport report, formatted and queued for the GUI.
+zv_add_bench(bench_engine_report
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_report.cpp
+  LIBS zv_engine)

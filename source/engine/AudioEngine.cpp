@@ -212,13 +212,8 @@ float AudioEngine::cyclesPerMinute() const {
 void AudioEngine::emit(std::unique_ptr<Common::IEvent> /*event*/) {}
 
 void AudioEngine::sendTransportState() {
-    json data = json::object();
-    data["playhead_phase"] = barPhase;
-    data["bpm"] = bpm;
-    data["is_playing"] = true;
-    data["sample_rate"] = sampleRate;
-    data["buffer_size"] = bufferSize;
-    ipc.dispatcher.send(json{{"type", "transport_state"}, {"data", std::move(data)}});
+    // Formatted and queued without allocating: this runs while playing.
+    ipc.outboundQueue.post(report.format(barPhase, bpm, sampleRate, bufferSize));
 }
 
 void AudioEngine::applyTempoToSequencers() {

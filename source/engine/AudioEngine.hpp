@@ -22,6 +22,7 @@
 #include "engine/AudioGraph.hpp"
 #include "engine/EngineIPCProtocol.hpp"
 #include "engine/OutputPort.hpp"
+#include "engine/TransportReport.hpp"
 
 namespace Engine {
 class AudioEngine;
@@ -142,6 +143,7 @@ private:
     int bufferSize = 512;
     int lastBeatIndex = -1;
     std::vector<LoadedInstrument> registry;
+    TransportReport report;
 
     // Set by initialize: the output module (null without a device) and the
     // mixer output that feeds it, to tell whether a turn wrote to the device.

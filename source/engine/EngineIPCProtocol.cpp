@@ -6,12 +6,15 @@
 namespace Engine {
 
 EngineIPCProtocol::EngineIPCProtocol(const std::string& inboundName, const std::string& outboundName)
-    : inbound(inboundName, "audio"), outbound(outboundName, "audio"), dispatcher(&outbound, &inbound) {
+    : inbound(inboundName, "audio"), outbound(outboundName, "audio"), outboundQueue(outbound),
+      dispatcher(&outboundQueue, &inbound) {
     inbound.startReaderThread();
+    outboundQueue.start();
 }
 
 EngineIPCProtocol::~EngineIPCProtocol() {
     inbound.stopReaderThread();
+    outboundQueue.stop();
 }
 
 bool EngineIPCProtocol::processEvent() {

@@ -1,7 +1,8 @@
 #pragma once
 // The engine process's end of the message channel: creates both mailboxes
-// afresh, owns the engine's router and runs the reader thread on the
-// GUI-to-engine mailbox. Built before the fork; used by the engine thread only.
+// afresh, owns the engine's router, runs the reader thread on the
+// GUI-to-engine mailbox and the sender thread of the engine-to-GUI queue.
+// Built before the fork; used by the engine thread only.
 
 #include <cstdint>
 #include <string>
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/EventDispatcher.hpp"
+#include "ipc/SharedMemory/SendQueue.hpp"
 #include "ipc/SharedMemory/SharedMemory.hpp"
 
 namespace Engine {
@@ -34,6 +36,9 @@ public:
 
     IPC::SharedMemory inbound;
     IPC::SharedMemory outbound;
+    // Every engine text goes through here: the engine thread never waits
+    // for the GUI to read.
+    IPC::SendQueue outboundQueue;
     EventDispatcher dispatcher;
 };
 

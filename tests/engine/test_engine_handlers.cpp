@@ -9,6 +9,7 @@
 #include "EngineTestSupport.hpp"
 #include "common/Event.hpp"
 #include "engine/ModuleFactory.hpp"
+#include "engine/TransportReport.hpp"
 #include "engine/backend/IAudioOutputBackend.hpp"
 #include "engine/module/Instrument.hpp"
 #include "engine/module/MixModule.hpp"
@@ -416,4 +417,37 @@ TEST_F(EngineHandlers, ScopedGraphsAndConnectionsByName) {
     engine.removeConnection("Mallet", "Instrument Audio Output", "mix", "in1", 0);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("[AudioEngine] Error removing connection"),
               std::string::npos);
+}
+
+TEST(TransportReport, TextIsWhatTheJsonWriterGives) {
+    Engine::TransportReport report;
+    struct Case {
+        double phase;
+        std::uint64_t bpm;
+        double rate;
+        int block;
+    };
+    const std::vector<Case> cases = {
+        {0.0, 120, 44100.0, 512},          {0.005804988662131519, 120, 44100.0, 512},
+        {0.25, 240, 48000.0, 256},         {0.999999999999, 0, 44100.0, 512},
+        {1e-7, 1000, 44100.5, 1},          {0.5, 18446744073709551615u, 96000.0, -1},
+        {0.1 + 0.2, 30, 0.0, 0},
+    };
+    for (const Case& c : cases) {
+        const json expected = {{"type", "transport_state"},
+                               {"data",
+                                {{"playhead_phase", c.phase},
+                                 {"bpm", c.bpm},
+                                 {"is_playing", true},
+                                 {"sample_rate", c.rate},
+                                 {"buffer_size", c.block}}}};
+        const std::string text(report.format(c.phase, c.bpm, c.rate, c.block));
+        const json parsed = json::parse(text, nullptr, false);
+        EXPECT_EQ(parsed, expected) << text;
+        // The same bytes, but for how a tiny number's exponent is spelled.
+        if (c.phase == 0.0 || c.phase >= 1e-3) {
+            EXPECT_EQ(text, expected.dump()) << text;
+        }
+        EXPECT_EQ(parsed["data"]["sample_rate"].is_number_float(), true) << text;
+    }
 }

@@ -214,3 +214,61 @@ TEST(EnginePlay, WithoutDeviceTheBarAdvancesAtTheRealRate) {
         EXPECT_GE(phases[i], static_cast<double>(i % 4) * 0.25);
     }
 }
+
+TEST(EnginePlay, PlaysOnWhileNoOneReadsAndALateReaderGetsTheLatest) {
+    const std::string wav = tempPath("engine_unread");
+    useAlsaTestDevice(AlsaDevice::PacedTap, wav);
+    constexpr int kRequests = 50; // with the reports, more than the engine's queue holds
+    std::vector<json> late;
+    {
+        RunningEngine engine;
+        ASSERT_TRUE(engine.initialized);
+        GuiPeer& gui = engine.gui();
+        ASSERT_TRUE(gui.send("set_bpm", {{"bpm", 240}})); // a report every 0.25 s
+        loadTrack(gui, 0, "Noise Hit", "noise_hit.json", {60, 60, 60, 60});
+        gui.fromEngine.stopReaderThread();
+        gui.pump();
+        gui.cursor = gui.received.size();
+
+        ASSERT_TRUE(gui.send(Event::PlayStateChanged, {{"isPlaying", true}}));
+        for (int i = 0; i < kRequests; ++i) {
+            std::this_thread::sleep_for(200ms);
+            ASSERT_TRUE(gui.send(Event::InstrumentLoaded, {{"instr", "late"}, {"track", i}}));
+        }
+        gui.fromEngine.startReaderThread();
+        std::this_thread::sleep_for(400ms);
+        gui.pump();
+        late.assign(gui.received.begin() + static_cast<long>(gui.cursor), gui.received.end());
+        EXPECT_TRUE(gui.send(Event::PlayStateChanged, {{"isPlaying", false}}));
+        EXPECT_TRUE(gui.send(Event::QuitApplication, nullptr));
+        EXPECT_TRUE(engine.join());
+    }
+    // Every answer, in order; the reports that were kept are the latest ones,
+    // one per quarter without a hole (the first sat in the mailbox all along).
+    std::vector<int> tracks;
+    std::vector<double> phases;
+    for (const json& m : late) {
+        if (m.value("type", "") == Event::InstrumentPath) tracks.push_back(m["data"]["track"].get<int>());
+        if (m.value("type", "") == "transport_state") phases.push_back(m["data"]["playhead_phase"].get<double>());
+    }
+    ASSERT_EQ(tracks.size(), static_cast<std::size_t>(kRequests));
+    for (int i = 0; i < kRequests; ++i) EXPECT_EQ(tracks[static_cast<std::size_t>(i)], i);
+    ASSERT_GE(phases.size(), 3u);
+    EXPECT_EQ(phases[0], 0.0);
+    EXPECT_LT(phases.size(), 40u) << "older reports should have been dropped";
+    for (std::size_t i = 2; i < phases.size(); ++i) {
+        const double step = std::fmod(phases[i] - phases[i - 1] + 1.0, 1.0);
+        EXPECT_NEAR(step, 0.25, 2 * kPhaseStep * 2) << "report " << i;
+    }
+
+    // No gap: a hit every quarter (11025 samples at 240 bpm) from start to stop.
+    const auto w = readWav(wav);
+    std::filesystem::remove(wav);
+    ASSERT_TRUE(w.ok);
+    const auto at = onsets(w.samples);
+    std::printf("%zu onsets in %zu captured samples; %zu late reports\n", at.size(), w.samples.size(),
+                phases.size());
+    ASSERT_GE(at.size(), 40u);
+    for (std::size_t i = 1; i < at.size(); ++i)
+        EXPECT_NEAR(static_cast<double>(at[i] - at[i - 1]), 11025.0, 512.0) << "onset " << i;
+}
