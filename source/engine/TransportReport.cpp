@@ -28,18 +28,13 @@ void TransportReport::putNumber(double value) {
         put(".0");
 }
 
-void TransportReport::putNumber(std::uint64_t value) {
-    const auto [end, ec] = std::to_chars(buffer.data() + used, buffer.data() + buffer.size(), value);
-    if (ec == std::errc()) used = static_cast<std::size_t>(end - buffer.data());
-}
+void TransportReport::putNumber(std::uint64_t value) { putInteger(value); }
 
-void TransportReport::putNumber(int value) {
-    const auto [end, ec] = std::to_chars(buffer.data() + used, buffer.data() + buffer.size(), value);
-    if (ec == std::errc()) used = static_cast<std::size_t>(end - buffer.data());
-}
+void TransportReport::putNumber(int value) { putInteger(value); }
 
 std::string_view TransportReport::format(double playheadPhase, std::uint64_t bpm, double sampleRate,
                                          int bufferSize) {
+    // Keys in sorted order, as the JSON writer puts them.
     auto key = [this](const char* name) {
         put("\"");
         put(name);

@@ -5,6 +5,7 @@
 // engine loop can report while it plays. Engine thread only.
 
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -21,6 +22,11 @@ private:
     void putNumber(double value);
     void putNumber(std::uint64_t value);
     void putNumber(int value);
+    template <typename Integer>
+    void putInteger(Integer value) {
+        const auto [end, ec] = std::to_chars(buffer.data() + used, buffer.data() + buffer.size(), value);
+        if (ec == std::errc()) used = static_cast<std::size_t>(end - buffer.data());
+    }
 
     std::array<char, 320> buffer{};
     std::size_t used = 0;
