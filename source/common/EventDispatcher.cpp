@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "common/JsonLimits.hpp"
 #include "common/Logger.hpp"
 #include "ipc/SharedMemory/SharedMemory.hpp"
 
@@ -59,7 +60,13 @@ bool EventDispatcher::dispatch() {
 
     ZV_LOG(LogLevel::INFO, "Received IPC message: %s", text.c_str());
 
-    const nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
+    // Too deeply nested texts are refused here, before the payload is copied.
+    nlohmann::json message;
+    try {
+        message = Common::parseJsonLimited(text);
+    } catch (const nlohmann::json::exception&) {
+        message = nlohmann::json::value_t::discarded;
+    }
     if (!message.is_object() || !message.contains("type")) {
         const std::string line = "\33[31mReceived invalid IPC message: " + text + "\33[0m\n";
         std::fputs(line.c_str(), stderr);

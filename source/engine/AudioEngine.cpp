@@ -275,7 +275,20 @@ void AudioEngine::onInstrumentDelete(const json& data) {
             }
         }
     }
-    if (haveInstrument) graph.removeModule(instrumentId);
+    if (haveInstrument) {
+        // The master-mixer inputs it fed are handed out again by later loads.
+        auto* mixer = dynamic_cast<Module::MixModule*>(graph.getModulebyType("mix"));
+        std::vector<std::shared_ptr<Port::InputPort>> fed;
+        Module::IModule* instrument = nullptr;
+        for (const auto& module : graph.getModules())
+            if (module->getId() == instrumentId) instrument = module.get();
+        if (mixer && instrument)
+            for (const auto& c : graph.getConnections())
+                for (const auto& out : instrument->getOutputPorts())
+                    if (c->getSource() == out) fed.push_back(c->getTarget());
+        graph.removeModule(instrumentId);
+        for (const auto& port : fed) mixer->release(port);
+    }
     if (haveSequencer) graph.removeModule(sequencerId);
     std::erase_if(registry, [slot](const LoadedInstrument& r) { return r.track == slot; });
 }
@@ -297,6 +310,8 @@ void AudioEngine::onInstrumentPath(const json& data) {
             }
         }
         // The path comes from a message: only instrument files are opened.
+        // A NUL would end the name the system opens before the checked extension.
+        if (path.find('\0') != std::string::npos) throw std::runtime_error("Path holds a NUL character");
         if (std::filesystem::path(path).extension() != ".json")
             throw std::runtime_error("Not an instrument file: " + path);
         const Config::InstrumentConfig config = Config::InstrumentParser::parseFromFile(path);
@@ -319,8 +334,10 @@ void AudioEngine::onInstrumentPath(const json& data) {
             std::shared_ptr<Port::InputPort> free = mixer->getFree();
             if (!free) throw std::invalid_argument("Cannot connect null ports");
             if (sequencer->getOutputPorts().empty() || instrument->getInputPorts().empty() ||
-                instrument->getOutputPorts().empty())
+                instrument->getOutputPorts().empty()) {
+                mixer->release(free);
                 throw std::invalid_argument("Cannot connect null ports");
+            }
             auto seqOut = sequencer->getOutputPorts().front();
             auto instIn = instrument->getInputPorts().front();
             graph.connect(seqOut, instIn);
@@ -328,6 +345,7 @@ void AudioEngine::onInstrumentPath(const json& data) {
                 graph.connect(instrument->getOutputPorts().front(), free);
             } catch (...) {
                 graph.disconnect(seqOut, instIn);
+                mixer->release(free);
                 throw;
             }
         }

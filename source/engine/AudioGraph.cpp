@@ -116,6 +116,12 @@ AudioGraph& AudioGraph::operator=(AudioGraph&& other) noexcept {
 }
 
 void AudioGraph::addModule(std::unique_ptr<Module::IModule> module) {
+    Module::IModule* added = module.get();
+    addModuleDeferred(std::move(module));
+    if (!modules.empty() && modules.back().get() == added) updateExecutionOrder();
+}
+
+void AudioGraph::addModuleDeferred(std::unique_ptr<Module::IModule> module) {
     if (!module) throw std::invalid_argument("Cannot add null module to AudioGraph");
     for (const auto& m : modules) {
         if (m.get() == module.get()) {
@@ -125,14 +131,17 @@ void AudioGraph::addModule(std::unique_ptr<Module::IModule> module) {
         }
     }
     modules.push_back(std::move(module));
-    updateExecutionOrder();
 }
 
 void AudioGraph::connect(std::shared_ptr<Port::OutputPort> source, std::shared_ptr<Port::InputPort> target) {
+    connectDeferred(std::move(source), std::move(target));
+    updateExecutionOrder();
+}
+
+void AudioGraph::connectDeferred(std::shared_ptr<Port::OutputPort> source, std::shared_ptr<Port::InputPort> target) {
     if (!source || !target) throw std::invalid_argument("Cannot connect null ports");
     connections.push_back(std::make_shared<Port::Connection>(source, target));
     source->connect(target);
-    updateExecutionOrder();
 }
 
 void AudioGraph::disconnect(std::shared_ptr<Port::OutputPort> source, std::shared_ptr<Port::InputPort> target) {

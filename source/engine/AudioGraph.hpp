@@ -46,6 +46,13 @@ public:
     // Drops the module's links, then deletes it. Unknown id throws std::invalid_argument.
     void removeModule(int id);
 
+    // Batch building: addModule and connect without rebuilding the order.
+    // Call updateExecutionOrder once after the last change; the order is the
+    // one the step-by-step calls would have left (it depends only on the
+    // final modules and links). Until then the old order is processed.
+    void addModuleDeferred(std::unique_ptr<Module::IModule> module);
+    void connectDeferred(std::shared_ptr<Port::OutputPort> source, std::shared_ptr<Port::InputPort> target);
+
     // Exact name (or name + "_" + id) first, else the first name containing
     // the text; empty text gives the first module; null when none.
     Module::IModule* getModuleByName(const std::string& text) const;

@@ -2,8 +2,11 @@
 
 #include <sndfile.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,27 @@
 
 using Engine::Util::WavData;
 using Engine::Util::WavLoader;
+
+// The largest single heap allocation while tracking is on.
+namespace {
+std::atomic<bool> trackAllocations{false};
+std::atomic<std::size_t> largestAllocation{0};
+} // namespace
+
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n)
+{
+    if (trackAllocations.load(std::memory_order_relaxed)) {
+        std::size_t seen = largestAllocation.load(std::memory_order_relaxed);
+        while (n > seen && !largestAllocation.compare_exchange_weak(seen, n)) {
+        }
+    }
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -166,6 +190,25 @@ TEST(WavLoader, HeaderClaimingTooMuchIsRefusedOrReadAsFarAsItGoes)
     EXPECT_EQ(l.data.frames, 1000u);
     ASSERT_EQ(l.data.samples.size(), 1000u);
     EXPECT_NEAR(l.data.samples[100], tone[100], 1e-4);
+}
+
+TEST(WavLoader, ManyChannelsCostWhatTheFileHolds)
+{
+    // 1024 channels of one 16-bit frame: a 2 KB file.
+    std::vector<double> frame(1024);
+    for (size_t i = 0; i < frame.size(); ++i)
+        frame[i] = static_cast<double>(i % 7) / 8.0;
+    const auto path = writeFixture("wide", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1024, 44100, frame);
+    largestAllocation = 0;
+    trackAllocations = true;
+    auto l = loadCapturing(path);
+    trackAllocations = false;
+    std::remove(path.c_str());
+    EXPECT_EQ(l.data.channels, 1024);
+    EXPECT_EQ(l.data.frames, 1u);
+    ASSERT_EQ(l.data.samples.size(), 1024u);
+    EXPECT_NEAR(l.data.samples[3], 3.0 / 8.0, 1e-4);
+    EXPECT_LT(largestAllocation.load(), std::size_t(1) << 20) << "bytes in one allocation";
 }
 
 TEST(WavLoader, RawPcmDecoders)

@@ -206,6 +206,25 @@ inline std::vector<Malformed> malformedRequests(const std::filesystem::path& dir
     auto path = [](const std::string& p) {
         return json{{"type", "instr_path"}, {"data", {{"instr", "X"}, {"path", p}, {"track", 0}}}}.dump();
     };
+    // More modules than an instrument may hold, and two sources into one audio input.
+    const std::string tooLarge = (dir / "too_large.json").string();
+    {
+        json modules = json::array();
+        for (int i = 0; i < 257; ++i) {
+            std::string name = std::to_string(i);
+            name.insert(0, 1, 'o');
+            modules.push_back({{"type", "oscillator"}, {"name", name}});
+        }
+        std::ofstream(tooLarge) << json{{"name", "L"}, {"modules", modules}, {"connections", json::array()}}.dump();
+    }
+    const std::string twoSources = (dir / "two_sources.json").string();
+    std::ofstream(twoSources) << R"({"name":"T","modules":[{"type":"oscillator","name":"a"},{"type":"oscillator","name":"b"},
+        {"type":"instrument_audio_out","name":"instrument_audio_out"}],
+        "connections":[{"from":"a:out","to":"instrument_audio_out:in"},{"from":"b:out","to":"instrument_audio_out:in"}]})";
+    std::string withNul = presetPath("mallet.json");
+    withNul.push_back('\0');
+    withNul += ".json";
+    const std::string deep = R"({"type":"instr_path","data":)" + std::string(15000, '[') + std::string(15000, ']') + "}";
     return {
         {R"({"type":"set_bpm","data":{"bpm":"120"}})", "type must be number, but is string"},
         {R"({"type":"set_bpm","data":{"bpm":true}})", "type must be number, but is boolean"},
@@ -238,6 +257,10 @@ inline std::vector<Malformed> malformedRequests(const std::filesystem::path& dir
         {path(folder), "Could not open file: " + folder},
         {path(broken), "Error loading instrument from path: "},
         {path(unknownType), "unknown module: theremin"},
+        {path(withNul), "Path holds a NUL character"},
+        {path(tooLarge), "Too many modules in instrument: 257 (at most 256)"},
+        {path(twoSources), "Input port already connected in connection: instrument_audio_out:in"},
+        {deep, "Received invalid IPC message"},
         {R"({"type":"get_module_info","data":{"module_name":5}})", ""},
         {"not json at all", "Received invalid IPC message"},
         {"[1,2]", "Received invalid IPC message"},

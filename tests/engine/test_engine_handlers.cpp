@@ -285,6 +285,52 @@ TEST_F(EngineHandlers, DeleteRemovesTheLaterPairOfTheTrack) {
     EXPECT_EQ(engine.getRegistry().size(), 2u);
 }
 
+TEST_F(EngineHandlers, RemovedInstrumentsGiveTheirMixerInputBack) {
+    auto* mixer = dynamic_cast<Engine::Module::MixModule*>(engine.getGraph().getModulebyType("mix"));
+    ASSERT_TRUE(mixer);
+    auto feeding = [&](int track) -> std::string {
+        for (auto* inst : modulesOf<Engine::Module::Instrument>(engine.getGraph())) {
+            if (inst->slot != track) continue;
+            const auto& targets = inst->getOutputPorts().front()->getConnections();
+            return targets.size() == 1 ? targets.front()->getName() : "?";
+        }
+        return "none";
+    };
+    // Many loads and removals in one engine's life.
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_TRUE(load("Mallet", "mallet.json", 0));
+        ASSERT_TRUE(gui.waitFor("GetCircleUpdate")) << round;
+        EXPECT_EQ(feeding(0), "in0") << round;
+        ASSERT_TRUE(deliver("instr_delete", {{"slot", 0}}));
+    }
+    for (int t = 0; t < 8; ++t) ASSERT_TRUE(load("Mallet", "mallet.json", t));
+    ASSERT_TRUE(deliver("instr_delete", {{"slot", 5}}));
+    ASSERT_TRUE(deliver("instr_delete", {{"slot", 2}}));
+    // Given-back inputs first, the lowest first.
+    ASSERT_TRUE(load("Noise Hit", "noise_hit.json", 9));
+    EXPECT_EQ(feeding(9), "in2");
+    ASSERT_TRUE(load("Noise Hit", "noise_hit.json", 10));
+    EXPECT_EQ(feeding(10), "in5");
+    EXPECT_EQ(engine.getRegistry().size(), 8u);
+
+    // A full mixer still refuses the next load and keeps nothing of it.
+    const auto modules = engine.getGraph().getModules().size();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(load("Noise Hit", "noise_hit.json", 11));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Error loading instrument from path: Cannot connect null ports"), std::string::npos) << err;
+    EXPECT_EQ(engine.getGraph().getModules().size(), modules);
+    EXPECT_EQ(engine.getRegistry().size(), 8u);
+    EXPECT_EQ(mixer->getFree(), nullptr);
+
+    // The reused inputs carry their new instruments' sound.
+    for (int t : {9, 10}) ASSERT_TRUE(deliver(Event::CircleUpdated, circleUpdate(t, {60, 64, 67, 72})));
+    ASSERT_TRUE(deliver("PlayStateChanged", {{"isPlaying", true}}));
+    for (int i = 0; i < 8; ++i) engine.advanceTransport();
+    EXPECT_EQ(backend->written, 8u * 512u);
+    for (const auto& port : mixer->getInputPorts()) EXPECT_LE(port->queued(), 1u) << port->getName();
+}
+
 TEST(EngineWithoutMixer, LoadsStayUnconnected) {
     const SegmentNames names = uniqueSegments();
     AudioEngine engine(names.toEngine, names.toGui);

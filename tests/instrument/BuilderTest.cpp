@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/EventDispatcher.hpp"
 #include "engine/EventSignal.hpp"
@@ -192,12 +194,12 @@ TEST_F(InstrumentBuilderTest, EndpointPrefersTheExactNameThenTheFirstContainingI
         built = buildText(R"({"name": "S", "modules": [
             {"type": "oscillator", "name": "osc2"}, {"type": "oscillator", "name": "osc"},
             {"type": "oscillator", "name": "lfo2"}, {"type": "mix", "name": "mix"}],
-          "connections": [{"from": "osc:out", "to": "mix:in0"}, {"from": "osc:out", "to": "mix:in0"},
+          "connections": [{"from": "osc:out", "to": "mix:in0"}, {"from": "osc:out", "to": "mix:in2"},
                           {"from": "lfo:out", "to": "mix:in1"}]})");
     });
     const auto& graph = asInstrument(built).getAudioGraph();
     const auto& modules = graph.getModules();
-    ASSERT_EQ(graph.getConnections().size(), 3u) << "a repeated connection is made twice";
+    ASSERT_EQ(graph.getConnections().size(), 3u);
     EXPECT_TRUE(modules[0]->getOutputPortByName("out")->getConnections().empty());
     EXPECT_EQ(modules[1]->getOutputPortByName("out")->getConnections().size(), 2u) << "osc is osc, not osc2";
     EXPECT_EQ(modules[2]->getOutputPortByName("out")->getConnections().size(), 1u) << "lfo finds lfo2";
@@ -272,4 +274,133 @@ TEST_F(InstrumentBuilderTest, OutputModuleWithoutItsNameBuildsButStaysSilent) {
     ASSERT_EQ(block->peekBuffer().size(), 512u);
     for (double s : block->peekBuffer()) ASSERT_EQ(s, 0.0);
     EXPECT_EQ(inst.getVoiceManager().getActiveVoices().size(), 1u);
+}
+
+TEST_F(InstrumentBuilderTest, AnAudioOrControlInputTakesOneSource) {
+    struct Case {
+        const char* what;
+        const char* modules;
+        const char* connections;
+        std::string error; // empty: builds
+    };
+    const char* twoOscillators = R"([{"type": "oscillator", "name": "a"}, {"type": "oscillator", "name": "b"},
+        {"type": "envelope", "name": "e1"}, {"type": "envelope", "name": "e2"}, {"type": "filter", "name": "f"},
+        {"type": "step_sequencer", "name": "s1"}, {"type": "step_sequencer", "name": "s2"},
+        {"type": "sampler", "name": "smp"}])";
+    const Case cases[] = {
+        {"two sources into one audio input", twoOscillators,
+         R"([{"from": "a:out", "to": "f:in"}, {"from": "b:out", "to": "f:in"}])",
+         "Input port already connected in connection: f:in"},
+        {"the same link listed twice", twoOscillators,
+         R"([{"from": "a:out", "to": "f:in"}, {"from": "a:out", "to": "f:in"}])",
+         "Input port already connected in connection: f:in"},
+        {"two envelopes into one control input", twoOscillators,
+         R"([{"from": "e1:out", "to": "f:cutoffCV"}, {"from": "e2:out", "to": "f:cutoffCV"}])",
+         "Input port already connected in connection: f:cutoffCV"},
+        {"two event sources into one event input", twoOscillators,
+         R"([{"from": "s1:StepSequencer Event Output", "to": "smp:Sampler Event Input"},
+             {"from": "s2:StepSequencer Event Output", "to": "smp:Sampler Event Input"}])",
+         ""},
+        {"one output into two inputs", twoOscillators,
+         R"([{"from": "a:out", "to": "f:in"}, {"from": "a:out", "to": "a:freqcv"}])", ""},
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = handlerCount();
+        const std::string text = std::string(R"({"name": "D", "modules": )") + c.modules + R"(, "connections": )" +
+                                 c.connections + "}";
+        std::string error;
+        std::unique_ptr<IModule> built;
+        stderrOf([&] {
+            try {
+                built = buildText(text);
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+        });
+        EXPECT_EQ(error, c.error) << c.what;
+        if (!c.error.empty()) {
+            EXPECT_EQ(handlerCount(), before) << c.what;
+        } else if (built) {
+            EXPECT_EQ(asInstrument(built).getAudioGraph().getConnections().size(), 2u) << c.what;
+        }
+    }
+}
+
+namespace {
+
+std::string instrumentWithModules(std::size_t count, std::size_t connections) {
+    std::string text = R"({"name": "Big", "modules": [)";
+    for (std::size_t i = 0; i < count; ++i)
+        text += (i ? "," : "") + std::string(R"({"type": "oscillator", "name": "m)") + std::to_string(i) + "x\"}";
+    text += R"(], "connections": [)";
+    for (std::size_t i = 0; i < connections; ++i)
+        text += (i ? "," : "") + std::string(R"({"from": "m0x:out", "to": "m)") + std::to_string(i % count) +
+                "x:freqcv\"}";
+    return text + "]}";
+}
+
+} // namespace
+
+TEST_F(InstrumentBuilderTest, SizeLimitsAreRefusedBeforeAnythingIsCreated) {
+    const int created = ModuleFactory::instance().createdCount();
+    struct Case {
+        std::size_t modules, connections;
+        std::string error;
+    };
+    const Case cases[] = {
+        {InstrumentBuilder::kMaxModules + 1, 0, "Too many modules in instrument: 257 (at most 256)"},
+        {10000, 0, "Too many modules in instrument: 10000 (at most 256)"},
+        {4, InstrumentBuilder::kMaxConnections + 1, "Too many connections in instrument: 1025 (at most 1024)"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        try {
+            buildText(instrumentWithModules(c.modules, c.connections));
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(ModuleFactory::instance().createdCount(), created);
+
+    std::unique_ptr<IModule> built;
+    stderrOf([&] { built = buildText(instrumentWithModules(InstrumentBuilder::kMaxModules, 0)); });
+    EXPECT_EQ(asInstrument(built).getAudioGraph().getModules().size(), InstrumentBuilder::kMaxModules);
+    EXPECT_EQ(asInstrument(built).getAudioGraph().getExecutionOrder().size(), InstrumentBuilder::kMaxModules);
+}
+
+TEST_F(InstrumentBuilderTest, OrderIsTheOneOfStepByStepBuilding) {
+    // A chain written out of order, with a side branch.
+    const char* text = R"({"name": "O", "modules": [
+        {"type": "instrument_audio_out", "name": "instrument_audio_out"}, {"type": "filter", "name": "f"},
+        {"type": "adsr", "name": "amp"}, {"type": "oscillator", "name": "osc"}, {"type": "envelope", "name": "env"},
+        {"type": "oscillator", "name": "lfo"}, {"type": "mix", "name": "mix"}],
+      "connections": [{"from": "amp:out", "to": "instrument_audio_out:in"}, {"from": "mix:out", "to": "f:in"},
+        {"from": "f:out", "to": "amp:in"}, {"from": "osc:out", "to": "mix:in0"}, {"from": "lfo:out", "to": "mix:in1"},
+        {"from": "env:out", "to": "f:cutoffCV"}]})";
+    const InstrumentConfig config = InstrumentParser::parseFromString(text);
+    std::unique_ptr<IModule> built;
+    stderrOf([&] { built = builder.build(config); });
+    const auto& graph = asInstrument(built).getAudioGraph();
+
+    // The same modules and links, the order rebuilt after every step.
+    Engine::AudioGraph reference;
+    std::map<std::string, IModule*> byName;
+    for (const auto& m : config.modules) {
+        auto module = ModuleFactory::instance().create(m.type, nullptr);
+        module->setName(m.name);
+        byName[m.name] = module.get();
+        reference.addModule(std::move(module));
+    }
+    for (const auto& c : config.connections)
+        reference.connect(byName[c.fromModule]->getOutputPortByName(c.fromPort),
+                          byName[c.toModule]->getInputPortByName(c.toPort));
+
+    auto fileNames = [](const Engine::AudioGraph::ExecutionOrder& order) {
+        std::vector<std::string> names;
+        for (auto* m : order) names.push_back(m->getName().substr(0, m->getName().rfind('_')));
+        return names;
+    };
+    ASSERT_EQ(graph.getExecutionOrder().size(), config.modules.size());
+    EXPECT_EQ(fileNames(graph.getExecutionOrder()), fileNames(reference.getExecutionOrder()));
 }

@@ -9,7 +9,13 @@
 #include <string>
 #include <variant>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "engine/config/InstrumentParser.hpp"
 
@@ -182,7 +188,66 @@ TEST(InstrumentParser, FileErrors) {
 
     const auto good = tempFile("good", kMinimal);
     EXPECT_EQ(InstrumentParser::parseFromFile(good).name, "Test");
+    // A NUL ends the name the system would open: "<good>\0.json" is refused.
+    const std::string withNul = good.string() + std::string("\0.json", 6);
+    EXPECT_EQ(errorOf([&] { InstrumentParser::parseFromFile(withNul); }), "ParseError: Path holds a NUL character");
     fs::remove(good);
+
+    const fs::path fifo = fs::temp_directory_path() / ("zv_instr_fifo_" + std::to_string(::getpid()) + ".json");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(errorOf([&] { InstrumentParser::parseFromFile(fifo); }), "ParseError: Could not open file: " + fifo.string());
+    fs::remove(fifo);
+}
+
+// The name turns into a FIFO between any check and the open: the read never
+// waits for a writer. A watchdog opens the FIFO for writing should a read hang,
+// so the test ends either way.
+TEST(InstrumentParser, NameSwappedToAFifoNeverBlocks) {
+    const std::string stem = (fs::temp_directory_path() / ("zv_instr_swap_" + std::to_string(::getpid()))).string();
+    const std::string name = stem + ".json", regular = stem + "_file", fifo = stem + "_fifo", spare = stem + "_tmp";
+    std::ofstream(regular) << kMinimal;
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::link(regular.c_str(), name.c_str()), 0);
+
+    std::atomic<bool> done{false};
+    std::atomic<long> calls{0};
+    std::atomic<bool> hung{false};
+    std::thread swapper([&] {
+        // Each swap replaces the name in one step: regular file, FIFO, regular file, ...
+        while (!done) {
+            for (const std::string* target : {&fifo, &regular}) {
+                ::link(target->c_str(), spare.c_str());
+                ::rename(spare.c_str(), name.c_str());
+            }
+        }
+    });
+    std::thread watchdog([&] {
+        long seen = -1;
+        auto lastProgress = std::chrono::steady_clock::now();
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (calls != seen) {
+                seen = calls;
+                lastProgress = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - lastProgress > std::chrono::seconds(1)) {
+                hung = true;
+                for (const std::string& p : {name, fifo}) {
+                    const int fd = ::open(p.c_str(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0) ::close(fd);
+                }
+            }
+        }
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (calls < 5000 && std::chrono::steady_clock::now() < until) {
+        errorOf([&] { InstrumentParser::parseFromFile(name); });
+        ++calls;
+    }
+    done = true;
+    swapper.join();
+    watchdog.join();
+    EXPECT_FALSE(hung) << "a read waited for a FIFO writer";
+    for (const std::string& p : {name, regular, fifo, spare}) ::unlink(p.c_str());
 }
 
 TEST(InstrumentParser, SerializeRoundTrips) {

@@ -92,6 +92,31 @@ TEST_F(DispatcherTest, InvalidTextsAreReportedInRedAndConsumed) {
     EXPECT_TRUE(receiver.inbox.empty());
 }
 
+TEST_F(DispatcherTest, NestingBeyondTheLimitIsAnInvalidText) {
+    // The envelope is level 1: data nested 63 deep reaches 64, one more 65;
+    // 30 KB of brackets would exhaust a stack when the payload is copied.
+    auto message = [](std::size_t levels) {
+        return R"({"type":"t","data":)" + std::string(levels, '[') + std::string(levels, ']') + "}";
+    };
+    json seen;
+    dispatcher.subscribe("t", [&](const json& data) { seen = data; });
+    queue(message(63));
+    EXPECT_TRUE(dispatcher.dispatch());
+    std::size_t depth = 0;
+    for (const json* j = &seen; j->is_array() && !j->empty(); j = &(*j)[0]) ++depth;
+    EXPECT_EQ(depth, 62u) << "63 arrays, the innermost empty";
+
+    seen = nullptr;
+    for (const std::size_t levels : {64ul, 15000ul}) {
+        const std::string text = message(levels);
+        queue(text);
+        CaptureStderr();
+        EXPECT_FALSE(dispatcher.dispatch()) << levels;
+        EXPECT_EQ(GetCapturedStderr(), "\33[31mReceived invalid IPC message: " + text + "\33[0m\n") << levels;
+    }
+    EXPECT_TRUE(seen.is_null());
+}
+
 TEST_F(DispatcherTest, NonStringTypeThrowsTypeErrorAndIsConsumed) {
     queue(R"({"type":7,"data":{}})");
     queue(R"({"type":"t"})");

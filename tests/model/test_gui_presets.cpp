@@ -220,6 +220,24 @@ TEST(PresetReader, SkipsFilesAboveTheSizeLimit) {
     EXPECT_FALSE(parse(dir, head + std::string(limit - head.size() - tail.size() + 1, 'x') + tail).ok);
 }
 
+TEST(PresetReader, RefusesNestingBeyondTheLimit) {
+    TempDir dir;
+    // A value under a module's "params" is copied while reading; the root is
+    // level 1, the module list 2, its entry 3, "params" 4.
+    auto withValueNested = [](std::size_t levels) {
+        return R"({"modules": [{"name": "osc", "params": {"wave": )" + std::string(levels, '[') +
+               std::string(levels, ']') + "}}]}";
+    };
+    EXPECT_TRUE(parse(dir, withValueNested(60)).ok) << "64 levels";
+    EXPECT_FALSE(parse(dir, withValueNested(61)).ok) << "65 levels";
+    // Under the size limit and deep enough to exhaust a stack when copied.
+    const std::string deep = withValueNested(87000);
+    ASSERT_LT(deep.size(), PresetLibrary::maxPresetFileSize);
+    EXPECT_FALSE(parse(dir, deep).ok);
+    // Nesting in a member nobody reads counts as well.
+    EXPECT_FALSE(parse(dir, R"({"name": "N", "unused": )" + std::string(64, '[') + std::string(64, ']') + "}").ok);
+}
+
 TEST(PresetLibrary, ListsJsonFilesSortedByName) {
     TempDir dir;
     writeFile(dir / "b.json", R"({"name": "Alpha"})");

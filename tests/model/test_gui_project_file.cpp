@@ -33,6 +33,16 @@ std::string projectWith(const std::string& rootExtra, const std::string& note = 
 
 const Note& firstNote(const Project& p) { return p.patterns[0].sequences[0].circles[0].subdivisions[0].notes[0]; }
 
+// `levels` arrays one inside the other.
+std::string nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+// A project whose one slot carries a saved value nested `levels` deep; the
+// whole text is nested levels + 7 deep.
+std::string projectWithNestedValue(std::size_t levels) {
+    return R"({"bpm": 120, "instruments": [{"id": 0, "type": 0, "preset": {"fileName": "x.json", "modules": [{"name": "m", "params": {"k": )" +
+           nested(levels) + "}}]}}]}";
+}
+
 // Scratch directory two levels deep, so the preset directory search stays inside it.
 class ProjectFile : public ::testing::Test {
 protected:
@@ -229,6 +239,8 @@ TEST_F(ProjectFile, LoadFailuresLeaveTheStore) {
         {R"({"bpm": 120 // tempo
            })", "parse"},
         {"", "parse"},
+        {projectWithNestedValue(58), "nesting deeper than 64 levels"},
+        {projectWithNestedValue(175000), "nesting deeper than 64 levels"},
     };
     Project& before = store.getProject();
     before.bpm = 77;
@@ -251,6 +263,11 @@ TEST_F(ProjectFile, LoadFailuresLeaveTheStore) {
     EXPECT_FALSE(store.loadProjectFromFile("absent.json"));
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("Impossible d'ouvrir le fichier pour lecture: absent.json"),
               std::string::npos);
+}
+
+TEST_F(ProjectFile, NestingUpToTheLimitLoads) {
+    writeFile("project_save.json", projectWithNestedValue(57));
+    EXPECT_TRUE(store.loadProjectFromFile("project_save.json"));
 }
 
 TEST_F(ProjectFile, SlotsMatchLibraryPresetsOrAreRebuilt) {
@@ -349,7 +366,7 @@ TEST_F(ProjectFile, PresetValuesSurviveASaveWithoutTheLibrary) {
     EXPECT_EQ(cutoff.value, 1234.5);
     EXPECT_EQ(cutoff.min, 20.0);
     EXPECT_EQ(cutoff.max, 8000.0);
-    EXPECT_EQ(cutoff.defaultValue, 0.0) << "the default is not saved";
+    EXPECT_EQ(cutoff.defaultValue, 450.0) << "the default is saved with the descriptor";
     EXPECT_EQ(std::get<PresetSelectParameter>(back.modules[2].parameters[0]).value, "saw");
     EXPECT_EQ(std::get<PresetSelectParameter>(back.modules[2].parameters[0]).options,
               (std::vector<std::string>{"sine", "saw", "square"}));

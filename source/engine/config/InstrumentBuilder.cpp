@@ -4,6 +4,8 @@
 #include <iostream>
 #include <limits>
 #include <stdexcept>
+#include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "engine/ModuleFactory.hpp"
@@ -77,6 +79,12 @@ bool setFromDouble(Module::ParamBase& param, double v) {
 InstrumentBuilder::InstrumentBuilder(Module::ModuleFactory& f, EventDispatcher& d) : factory(f), dispatcher(d) {}
 
 std::unique_ptr<Module::IModule> InstrumentBuilder::build(const InstrumentConfig& config) {
+    if (config.modules.size() > kMaxModules)
+        throw std::runtime_error("Too many modules in instrument: " + std::to_string(config.modules.size()) +
+                                 " (at most " + std::to_string(kMaxModules) + ")");
+    if (config.connections.size() > kMaxConnections)
+        throw std::runtime_error("Too many connections in instrument: " + std::to_string(config.connections.size()) +
+                                 " (at most " + std::to_string(kMaxConnections) + ")");
     // Refuse before anything is created: creating an "audio_out" would open a device.
     for (const auto& m : config.modules)
         if (refusedInsideInstrument(m.type))
@@ -95,13 +103,15 @@ std::unique_ptr<Module::IModule> InstrumentBuilder::build(const InstrumentConfig
         module->setName(entry.name);
         module->setParentName(config.name);
         applyParams(module.get(), entry.params);
-        graph.addModule(std::move(module));
+        graph.addModuleDeferred(std::move(module));
     }
     createConnections(graph, config.connections);
     return instrument;
 }
 
 void InstrumentBuilder::createConnections(AudioGraph& graph, const std::vector<ConnectionConfig>& connections) {
+    std::unordered_set<const Port::InputPort*> fed;
+    for (const auto& c : graph.getConnections()) fed.insert(c->getTarget().get());
     for (const auto& c : connections) {
         Module::IModule* from = graph.getModuleByName(c.fromModule);
         Module::IModule* to = graph.getModuleByName(c.toModule);
@@ -109,8 +119,11 @@ void InstrumentBuilder::createConnections(AudioGraph& graph, const std::vector<C
         auto out = from->getOutputPortByName(c.fromPort);
         auto in = to->getInputPortByName(c.toPort);
         if (!out || !in) throw std::runtime_error("Invalid port name in connection");
-        graph.connect(std::move(out), std::move(in));
+        if (!fed.insert(in.get()).second && in->getType() != Signal::SignalType::Event)
+            throw std::runtime_error("Input port already connected in connection: " + c.toModule + ":" + c.toPort);
+        graph.connectDeferred(std::move(out), std::move(in));
     }
+    graph.updateExecutionOrder();
 }
 
 void InstrumentBuilder::applyParams(Module::IModule* module,

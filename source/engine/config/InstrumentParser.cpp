@@ -1,9 +1,8 @@
 #include "engine/config/InstrumentParser.hpp"
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
-#include <system_error>
+
+#include "common/FileRead.hpp"
 
 namespace Engine::Config {
 
@@ -14,21 +13,14 @@ std::optional<PortReference> PortReference::parse(const std::string& text) {
 }
 
 InstrumentConfig InstrumentParser::parseFromFile(const std::filesystem::path& path) {
-    std::error_code ec;
-    // Only regular files: a directory or a device would open but never read sensibly.
-    if (!std::filesystem::is_regular_file(path, ec)) throw ParseError("Could not open file: " + path.string());
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ParseError("Could not open file: " + path.string());
-
-    std::string text;
-    char buffer[8192];
-    while (in) {
-        in.read(buffer, sizeof buffer);
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > kMaxFileSize) throw ParseError("File too large: " + path.string());
+    Common::FileReadError error = Common::FileReadError::None;
+    const std::optional<std::string> text = Common::readRegularFile(path.string(), kMaxFileSize, error);
+    if (!text) {
+        if (error == Common::FileReadError::NulInName) throw ParseError("Path holds a NUL character");
+        if (error == Common::FileReadError::TooLarge) throw ParseError("File too large: " + path.string());
+        throw ParseError("Could not open file: " + path.string());
     }
-    if (in.bad()) throw ParseError("Could not open file: " + path.string());
-    return parseFromString(text);
+    return parseFromString(*text);
 }
 
 InstrumentConfig InstrumentParser::parseFromString(const std::string& text) {
@@ -99,8 +91,10 @@ void from_json(const nlohmann::json& j, InstrumentConfig& c) {
 
 void to_json(nlohmann::json& j, const ModuleConfig& m) {
     nlohmann::json params = nlohmann::json::object();
-    for (const auto& [key, value] : m.params)
-        std::visit([&params, &key](const auto& v) { params[key] = v; }, value);
+    for (const auto& entry : m.params) {
+        const std::string& key = entry.first;
+        std::visit([&params, &key](const auto& v) { params[key] = v; }, entry.second);
+    }
     j = nlohmann::json{{"type", m.type}, {"name", m.name}, {"params", std::move(params)}};
 }
 

@@ -59,8 +59,9 @@ public:
     static constexpr std::size_t kMaxFileSize = 1u << 20;
 
     // Throws ParseError "Could not open file: <path>" when the path is no
-    // readable regular file, "File too large: <path>" beyond kMaxFileSize;
-    // otherwise as parseFromString.
+    // readable regular file (checked on the opened file, which is opened
+    // without blocking), "File too large: <path>" beyond kMaxFileSize,
+    // "Path holds a NUL character"; otherwise as parseFromString.
     static InstrumentConfig parseFromFile(const std::filesystem::path& path);
     // Strict JSON (no comments, nothing after the value). Errors are the JSON
     // library's exceptions, ParseError or std::bad_optional_access.

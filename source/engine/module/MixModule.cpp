@@ -1,5 +1,6 @@
 #include "engine/module/MixModule.hpp"
 
+#include <algorithm>
 #include <typeinfo>
 #include <utility>
 
@@ -29,6 +30,7 @@ MixModule::MixModule(const MixModule& other)
       Parameters(other),
       inputCount(other.inputCount),
       nextFree(other.nextFree),
+      released(other.released),
       levels(other.levels),
       mixStrategy(other.mixStrategy) {}
 
@@ -48,8 +50,26 @@ void MixModule::initializePorts() {
 std::unique_ptr<IModule> MixModule::clone() const { return std::unique_ptr<IModule>(new MixModule(*this)); }
 
 std::shared_ptr<Port::InputPort> MixModule::getFree() {
+    if (!released.empty()) {
+        const std::size_t index = released.front();
+        released.erase(released.begin());
+        return inputPorts[index];
+    }
     if (nextFree < inputPorts.size()) return inputPorts[nextFree++];
     return nullptr;
+}
+
+bool MixModule::release(const std::shared_ptr<Port::InputPort>& port) {
+    if (!port) return false;
+    for (std::size_t i = 0; i < nextFree && i < inputPorts.size(); ++i) {
+        if (inputPorts[i] != port) continue;
+        const auto at = std::lower_bound(released.begin(), released.end(), i);
+        if (at != released.end() && *at == i) return false; // already given back
+        released.insert(at, i);
+        port->clear();
+        return true;
+    }
+    return false;
 }
 
 void MixModule::process(Core::AudioContext&) {

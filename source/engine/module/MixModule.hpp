@@ -1,8 +1,9 @@
 #pragma once
 // Mixer: the blocks present on "in0".."inN-1" combined by the mix strategy
-// (soft-saturating sum) and sent on "out". Inputs are handed out once each by
-// getFree. Engine thread only: process from graph processing, getFree from
-// instrument loading, "get_module_info" and "set_param" from the message drain.
+// (soft-saturating sum) and sent on "out". getFree hands inputs out; release
+// gives one back once its source is gone. Engine thread only: process from
+// graph processing, getFree and release from instrument loading and removal,
+// "get_module_info" and "set_param" from the message drain.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,8 +33,12 @@ public:
     void subscribe() override;
     void accept(IVisitor& visitor) override;
 
-    // The next input not yet handed out; empty once all are.
+    // The lowest given-back input, else the next input never handed out;
+    // empty when every input is in use.
     std::shared_ptr<Port::InputPort> getFree();
+    // Gives a handed-out input back (its queue emptied); false for a port
+    // that is not one of this mixer's handed-out inputs.
+    bool release(const std::shared_ptr<Port::InputPort>& port);
 
     std::size_t getInputCount() const { return inputCount; }
     std::size_t getNextFree() const { return nextFree; }
@@ -50,6 +55,7 @@ private:
 
     std::size_t inputCount;
     std::size_t nextFree = 0;
+    std::vector<std::size_t> released; // given back, below nextFree, ascending
     std::vector<std::shared_ptr<Param<double>>> levels;
     std::shared_ptr<Core::IMixStrategy> mixStrategy;
     std::vector<std::shared_ptr<Signal::AudioSignal>> present; // reused every block

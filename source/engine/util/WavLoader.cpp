@@ -57,11 +57,14 @@ WavData WavLoader::load(const std::string& path)
 
     // Decode in chunks, so a header claiming more than the file holds costs
     // no more memory than the audio that is really there.
+    const size_t framesPerChunk = std::max<size_t>(1, chunkSamples / channels);
     std::vector<double> decoded;
-    std::vector<double> chunk(chunkFrames * channels);
+    std::vector<double> chunk;
     uint64_t got = 0;
     while (got < claimed) {
-        const auto want = static_cast<sf_count_t>(std::min<uint64_t>(chunkFrames, claimed - got));
+        const auto want = static_cast<sf_count_t>(std::min<uint64_t>(framesPerChunk, claimed - got));
+        // At most max(chunkSamples, channels) values, whatever the header claims.
+        chunk.resize(static_cast<size_t>(want) * channels);
         const sf_count_t n = sf_readf_double(file, chunk.data(), want);
         if (n <= 0)
             break;

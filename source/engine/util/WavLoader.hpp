@@ -32,8 +32,9 @@ public:
     // Little-endian signed 24-bit value, sign-extended.
     static int readInt24(const unsigned char* bytes);
 
-    // Frames decoded per libsndfile call.
-    static constexpr size_t chunkFrames = 16384;
+    // Samples (frames times channels) decoded per libsndfile call; at least
+    // one frame, however many channels the header names.
+    static constexpr size_t chunkSamples = 16384;
 };
 
 } // namespace Engine::Util

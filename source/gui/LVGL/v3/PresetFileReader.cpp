@@ -2,14 +2,14 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "common/FileRead.hpp"
+#include "common/JsonLimits.hpp"
 #include "gui/LVGL/v3/PresetLibrary.hpp"
 
 namespace GUI::V3 {
@@ -222,19 +222,14 @@ AllModuleValues collectModuleValues(const json& root) {
 }  // namespace
 
 bool PresetLibrary::parsePresetFile(const std::string& path, InstrumentPreset& preset) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    // Read at most one byte beyond the limit to tell an oversized file.
-    std::string text(maxPresetFileSize + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (in.bad()) return false;
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (text.size() > maxPresetFileSize) return false;
+    Common::FileReadError error = Common::FileReadError::None;
+    const std::optional<std::string> text = Common::readRegularFile(path, maxPresetFileSize, error);
+    if (!text) return false;
 
     json root;
     try {
-        std::istringstream stream(text);
-        stream >> root;  // text after the first value is ignored
+        // Text after the first value is ignored; too deep a nesting is refused.
+        root = Common::parseJsonLimited(*text, false);
     } catch (const json::exception&) {
         return false;
     }

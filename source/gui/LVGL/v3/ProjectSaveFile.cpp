@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/JsonLimits.hpp"
 #include "common/Logger.hpp"
 #include "gui/LVGL/v3/PresetLibrary.hpp"
 #include "gui/LVGL/v3/ProjectData.hpp"
@@ -191,6 +192,8 @@ json serializePresetUi(const InstrumentPreset& preset) {
                 json d = descriptorBase(*knob, "knob");
                 d["min"] = knob->min;
                 d["max"] = knob->max;
+                // A preset rebuilt from the file takes its default from here.
+                d["default"] = knob->defaultValue;
                 descriptors[knob->key] = std::move(d);
             } else if (const auto* adsr = std::get_if<PresetADSRParameter>(&parameter)) {
                 descriptors[adsr->key] = descriptorBase(*adsr, "adsr");
@@ -636,8 +639,8 @@ bool ProjectData::loadProjectFromFile(const std::string& path) {
         return false;
     }
     try {
-        json root;
-        in >> root;  // text after the first value is ignored
+        // Text after the first value is ignored; too deep a nesting is refused.
+        const json root = Common::parseJsonLimited(in, false);
         requireObject(root);
 
         Project loaded;
