@@ -46,6 +46,26 @@ std::shared_ptr<Port::OutputPort> BaseModule::getOutputPortByName(const std::str
     return {};
 }
 
+namespace {
+
+template <typename PortList>
+auto* portAt(const PortList& ports, std::size_t index, std::string_view portName) {
+    if (index < ports.size() && ports[index] && ports[index]->getName() == portName) return ports[index].get();
+    for (const auto& p : ports)
+        if (p && p->getName() == portName) return p.get();
+    return static_cast<decltype(ports.front().get())>(nullptr);
+}
+
+} // namespace
+
+Port::InputPort* BaseModule::inputPort(std::size_t index, std::string_view portName) const {
+    return portAt(inputPorts, index, portName);
+}
+
+Port::OutputPort* BaseModule::outputPort(std::size_t index, std::string_view portName) const {
+    return portAt(outputPorts, index, portName);
+}
+
 void BaseModule::setName(const std::string& text) {
     name = text + "_" + std::to_string(id);
 }

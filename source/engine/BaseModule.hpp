@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -40,6 +41,11 @@ public:
     OutputPortList& getOutputPorts() override { return outputPorts; }
     std::shared_ptr<Port::InputPort> getInputPortByName(const std::string& portName) const override;
     std::shared_ptr<Port::OutputPort> getOutputPortByName(const std::string& portName) const override;
+    // The same lookups for processing, without reference counting: the port
+    // at `index` when it carries the name (ports keep the order they were
+    // made in), else the first port of that name; null when none.
+    Port::InputPort* inputPort(std::size_t index, std::string_view portName) const;
+    Port::OutputPort* outputPort(std::size_t index, std::string_view portName) const;
 
     void setEventEmitter(EventDispatcher* dispatcher) override { eventDispatcher = dispatcher; }
     EventDispatcher* getEventDispatcher() const { return eventDispatcher; }

@@ -12,7 +12,7 @@ public:
     Port(const std::string& name, Signal::SignalType type) : name(name), type(type) {}
     virtual ~Port() = default;
 
-    std::string getName() const { return name; }
+    const std::string& getName() const { return name; }
     Signal::SignalType getType() const { return type; }
 
 private:

@@ -46,14 +46,15 @@ void ADSRModule::createPorts() {
 std::unique_ptr<IModule> ADSRModule::clone() const { return std::make_unique<ADSRModule>(*this); }
 
 void ADSRModule::process(Core::AudioContext& ctx) {
-    auto inPort = getInputPortByName("in");
+    auto* inPort = inputPort(0, "in");
     if (!inPort) return;
-    auto in = std::dynamic_pointer_cast<Signal::AudioSignal>(inPort->get());
+    const std::shared_ptr<Signal::ISignal> inSignal = inPort->get();
+    const auto* in = dynamic_cast<const Signal::AudioSignal*>(inSignal.get());
     if (!in) return; // the envelope holds still without input
 
     const std::size_t n = ctx.bufferSize > 0 ? static_cast<std::size_t>(ctx.bufferSize) : 0;
     const auto& x = in->peekBuffer();
-    auto out = getOutputPortByName("out");
+    Port::OutputPort* out = outputPort(0, "out");
     std::shared_ptr<Signal::AudioSignal> block =
         out ? out->reuseAudio(n) : std::make_shared<Signal::AudioSignal>(std::vector<double>(n), n);
     auto& buf = block->editBuffer();
@@ -61,7 +62,7 @@ void ADSRModule::process(Core::AudioContext& ctx) {
     env.process(x.data(), x.size(), buf.data(), n, ctx.gate, static_cast<double>(ctx.sampleRate),
                 attack->value, decay->value, sustain->value, release->value);
     block->setBufferSize(n);
-    if (out) out->send(block);
+    if (out) out->send(std::move(block));
 }
 
 void ADSRModule::subscribe() {

@@ -42,12 +42,13 @@ std::unique_ptr<IModule> EnvelopeModule::clone() const { return std::make_unique
 
 void EnvelopeModule::process(Core::AudioContext& ctx) {
     const std::size_t n = ctx.bufferSize > 0 ? static_cast<std::size_t>(ctx.bufferSize) : 0;
-    auto out = getOutputPortByName("out");
+    Port::OutputPort* out = outputPort(0, "out");
     // the last curve sent, once every consumer has let go of it; else a new one
     std::shared_ptr<Signal::ControlSignal> curve;
     if (out) {
-        if (out->getLastSignal().use_count() == 1)
-            curve = std::dynamic_pointer_cast<Signal::ControlSignal>(out->getLastSignal());
+        const auto& last = out->getLastSignal();
+        if (last.use_count() == 1 && dynamic_cast<Signal::ControlSignal*>(last.get()))
+            curve = std::static_pointer_cast<Signal::ControlSignal>(last);
         if (!curve) curve = std::make_shared<Signal::ControlSignal>(std::vector<double>(n));
     }
     std::vector<double>& values = curve ? curve->editValues() : scratch;

@@ -50,19 +50,22 @@ std::unique_ptr<IModule> FilterModule::clone() const { return std::make_unique<F
 void FilterModule::process(Core::AudioContext& ctx) {
     const std::size_t n = ctx.bufferSize > 0 ? static_cast<std::size_t>(ctx.bufferSize) : 0;
 
-    std::shared_ptr<Signal::AudioSignal> in;
-    if (auto port = getInputPortByName("in")) in = std::dynamic_pointer_cast<Signal::AudioSignal>(port->get());
-    bool haveCv = false;
-    if (auto port = getInputPortByName("cutoffCV")) {
-        if (auto sig = std::dynamic_pointer_cast<Signal::ControlSignal>(port->get())) {
-            if (!sig->getControlValues().empty()) {
-                cv = sig->getControlValues();
-                haveCv = true;
-            }
-        }
+    // Input and control curve are read in place; their signals are held meanwhile.
+    std::shared_ptr<Signal::ISignal> inSignal;
+    const Signal::AudioSignal* in = nullptr;
+    if (auto* port = inputPort(0, "in")) {
+        inSignal = port->get();
+        in = dynamic_cast<const Signal::AudioSignal*>(inSignal.get());
+    }
+    std::shared_ptr<Signal::ISignal> cvSignal;
+    const std::vector<double>* cv = nullptr;
+    if (auto* port = inputPort(1, "cutoffCV")) {
+        cvSignal = port->get();
+        if (const auto* sig = dynamic_cast<const Signal::ControlSignal*>(cvSignal.get()))
+            if (!sig->getControlValues().empty()) cv = &sig->getControlValues();
     }
 
-    auto out = getOutputPortByName("out");
+    Port::OutputPort* out = outputPort(0, "out");
     std::shared_ptr<Signal::AudioSignal> block =
         out ? out->reuseAudio(n) : std::make_shared<Signal::AudioSignal>(std::vector<double>(n), n);
     auto& buf = block->editBuffer();
@@ -70,10 +73,10 @@ void FilterModule::process(Core::AudioContext& ctx) {
     const double* x = in ? in->peekBuffer().data() : nullptr;
     const std::size_t xCount = in ? in->peekBuffer().size() : 0;
     biquad.process(x, xCount, buf.data(), n, static_cast<int>(filterType->value), cutoff->value,
-                   resonance->value, envamount->value, ctx.sampleRate, haveCv ? cv.data() : nullptr,
-                   haveCv ? cv.size() : 0);
+                   resonance->value, envamount->value, ctx.sampleRate, cv ? cv->data() : nullptr,
+                   cv ? cv->size() : 0);
     block->setBufferSize(n);
-    if (out) out->send(block);
+    if (out) out->send(std::move(block));
 }
 
 void FilterModule::subscribe() {

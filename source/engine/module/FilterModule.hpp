@@ -54,7 +54,6 @@ private:
     void createPorts();
 
     Util::Biquad biquad;
-    std::vector<double> cv;
 };
 
 } // namespace Engine::Module

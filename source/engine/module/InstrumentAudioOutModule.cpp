@@ -31,13 +31,13 @@ std::unique_ptr<IModule> InstrumentAudioOutModule::clone() const {
 }
 
 void InstrumentAudioOutModule::process(Core::AudioContext& context) {
-    auto in = getInputPortByName("in");
-    auto port = getOutputPortByName("out");
+    auto* in = inputPort(0, "in");
+    auto* port = outputPort(0, "out");
     if (!in || !port) return;
     auto signal = in->get();
     if (!signal || signal->getType() != Signal::SignalType::Audio) return;
-    auto audio = std::dynamic_pointer_cast<Signal::AudioSignal>(signal);
-    if (!audio) return;
+    if (!dynamic_cast<Signal::AudioSignal*>(signal.get())) return;
+    auto audio = std::static_pointer_cast<Signal::AudioSignal>(std::move(signal));
 
     const double v = context.velocity;
     double gain = 0.0;

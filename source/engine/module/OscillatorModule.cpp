@@ -50,31 +50,35 @@ void OscillatorModule::process(Core::AudioContext& ctx) {
     const double sr = static_cast<double>(ctx.sampleRate);
     const double f = std::pow(2.0, pitch->value / 12.0) * ctx.frequency;
 
-    bool haveCv = false;
-    if (auto port = getInputPortByName("freqcv")) {
-        if (auto sig = std::dynamic_pointer_cast<Signal::ControlSignal>(port->get())) {
-            cv = sig->getControlValues();
-            haveCv = true;
+    // The control curve is read in place; the signal is held while it is read.
+    std::shared_ptr<Signal::ISignal> cvSignal;
+    const double* cv = nullptr;
+    std::size_t cvCount = 0;
+    if (auto* port = inputPort(0, "freqcv")) {
+        cvSignal = port->get();
+        if (const auto* sig = dynamic_cast<const Signal::ControlSignal*>(cvSignal.get())) {
+            static constexpr double kNone = 0.0; // an empty curve still counts as present
+            const auto& values = sig->getControlValues();
+            cv = values.empty() ? &kNone : values.data();
+            cvCount = values.size();
         }
     }
     ctx.frequency = f;
 
-    std::shared_ptr<Port::OutputPort> out = outputPorts.empty() ? nullptr : outputPorts.front();
+    Port::OutputPort* out = outputPorts.empty() ? nullptr : outputPorts.front().get();
     if (!out) {
         // the phase moves on even without an output
         std::vector<double> scratch(n);
-        osc.render(scratch.data(), n, static_cast<int>(waveform->value), f, sr,
-                   haveCv ? cv.data() : nullptr, haveCv ? cv.size() : 0);
+        osc.render(scratch.data(), n, static_cast<int>(waveform->value), f, sr, cv, cvCount);
         std::cerr << "OscillatorModule: no output port 0 available\n";
         return;
     }
     auto block = out->reuseAudio(n);
     auto& buf = block->editBuffer();
     buf.resize(n);
-    osc.render(buf.data(), n, static_cast<int>(waveform->value), f, sr,
-               haveCv ? cv.data() : nullptr, haveCv ? cv.size() : 0);
+    osc.render(buf.data(), n, static_cast<int>(waveform->value), f, sr, cv, cvCount);
     block->setBufferSize(n);
-    out->send(block);
+    out->send(std::move(block));
 }
 
 void OscillatorModule::subscribe() {

@@ -45,7 +45,6 @@ private:
     void createPorts();
 
     Util::WaveOscillator osc;
-    std::vector<double> cv; // control values of the current block
 };
 
 } // namespace Engine::Module
