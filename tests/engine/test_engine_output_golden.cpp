@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -159,8 +160,11 @@ TEST_P(EngineOutputGolden, OutputStaysWithinToleranceOfRecording) {
     EXPECT_GT(loudest, 0.01);
 
     int reported = 0;
-    for (std::size_t i = 0; i < now.samples.size() && reported < 5; ++i) {
+    double largest = 0.0;
+    for (std::size_t i = 0; i < now.samples.size(); ++i) {
         const double d = std::abs(now.samples[i] - golden.samples[i]);
+        largest = std::max(largest, d);
+        if (reported >= 5) continue;
         if (!(d <= kTolerance)) {
             ++reported;
             ADD_FAILURE() << form.name << ": stored sample " << i << " (frame " << i % now.frames << ") is "
@@ -177,6 +181,7 @@ TEST_P(EngineOutputGolden, OutputStaysWithinToleranceOfRecording) {
         }
     }
     EXPECT_EQ(reported, 0);
+    std::printf("%s: largest difference %.3g\n", form.name, largest);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, EngineOutputGolden, ::testing::ValuesIn(forms()),

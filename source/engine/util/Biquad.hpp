@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "engine/util/FastMath.hpp"
+
 namespace Engine::Util {
 
 class Biquad {
@@ -19,27 +21,23 @@ public:
   // type: 0 low-pass, 1 high-pass, 2 band-pass. fc in Hz, already limited.
   static Coefs design(int type, double fc, double sr, double twoQ) {
     const double w = 6.283185307179586 * fc / sr;
-    const double s = std::sin(w);
-    const double k = std::cos(w);
+    double s, k;
+    if (w >= 0.0 && w <= FastMath::kPi) {
+      FastMath::sinCosHalfTurn(w, s, k);
+    } else {
+      s = std::sin(w);
+      k = std::cos(w);
+    }
     const double alpha = s / twoQ;
     const double a0 = 1.0 + alpha;
     const double b0 = numeratorB0(type, s, k) / a0;
     return withB1B2(type, b0, a0, (-2.0 * k) / a0, (1.0 - alpha) / a0);
   }
 
-  // design() for two cutoffs at once, the divisions done pairwise; the same values.
-  static void design2(int type, double fcA, double fcB, double sr, double twoQ, Coefs& a, Coefs& b) {
-    const Pair w = Pair{6.283185307179586 * fcA, 6.283185307179586 * fcB} / sr;
-    const Pair s = {std::sin(w[0]), std::sin(w[1])};
-    const Pair k = {std::cos(w[0]), std::cos(w[1])};
-    const Pair alpha = s / twoQ;
-    const Pair a0 = 1.0 + alpha;
-    const Pair b0 = Pair{numeratorB0(type, s[0], k[0]), numeratorB0(type, s[1], k[1])} / a0;
-    const Pair a1 = (-2.0 * k) / a0;
-    const Pair a2 = (1.0 - alpha) / a0;
-    a = withB1B2(type, b0[0], a0[0], a1[0], a2[0]);
-    b = withB1B2(type, b0[1], a0[1], a1[1], a2[1]);
-  }
+  // b0, a1 and a2 of design() for n cutoffs in [0, sr/2], in a loop at the
+  // machine's vector width; the same values as design().
+  static void designMany(int type, const double* fc, std::size_t n, double sr, double twoQ, double* b0,
+                         double* a1, double* a2);
 
   // Cutoff limited to [20, sr/2 - 100] (integer half of the rate).
   static double limitCutoff(double f, int sampleRate) {
@@ -82,33 +80,40 @@ public:
       *this = m;
       return;
     }
-    // A cutoff per sample, in chunks: the cutoffs of a chunk first, then the
-    // recursion over runs of equal cutoff, each run with its coefficients in
-    // registers (a run that goes on from the chunk before keeps its design).
+    // A cutoff per sample, in chunks: the cutoffs of a chunk first. A chunk
+    // whose cutoff moves on most samples gets its coefficients designed in one
+    // vector loop, then the recursion; otherwise the recursion runs over runs
+    // of equal cutoff, each run's coefficients held in registers (a run that
+    // goes on from the chunk before keeps its design).
     constexpr std::size_t kChunk = 64;
     double fcs[kChunk];
+    double cb0[kChunk], ca1[kChunk], ca2[kChunk];
+    const double fcTop = sr * 0.5;
     Coefs c{};
     double lastFc = 0.0;
     for (std::size_t base = 0; base < n; base += kChunk) {
       const std::size_t len = n - base < kChunk ? n - base : kChunk;
-      for (std::size_t j = 0; j < len; ++j)
-        fcs[j] = limitCutoff(envAmount * cv[base + j] + cutoff, sampleRate);
+      std::size_t fresh = 0;
+      bool inRange = true;
+      for (std::size_t j = 0; j < len; ++j) {
+        const double fc = limitCutoff(envAmount * cv[base + j] + cutoff, sampleRate);
+        fcs[j] = fc;
+        const double before = j > 0 ? fcs[j - 1] : lastFc;
+        fresh += (base + j == 0 || !(fc == before)) ? 1 : 0;
+        inRange = inRange && fc >= 0.0 && fc <= fcTop;
+      }
+      if (inRange && fresh * 4 >= len) {
+        designMany(type, fcs, len, sr, twoQ, cb0, ca1, ca2);
+        sweep(type, m, cb0, ca1, ca2, in, inEnd, out, base, len);
+        c = withB1B2(type, cb0[len - 1], 1.0, ca1[len - 1], ca2[len - 1]);
+        lastFc = fcs[len - 1];
+        continue;
+      }
       std::size_t j = 0;
       while (j < len) {
         if (base + j == 0 || !(fcs[j] == lastFc)) {
-          // two fresh cutoffs in a row are designed together
-          if (j + 1 < len && !(fcs[j + 1] == fcs[j])) {
-            Coefs next;
-            design2(type, fcs[j], fcs[j + 1], sr, twoQ, c, next);
-            const std::size_t i = base + j;
-            out[i] = m.step(c, i < inEnd ? in[i] : 0.0);
-            c = next;
-            lastFc = fcs[j + 1];
-            ++j;
-          } else {
-            c = design(type, fcs[j], sr, twoQ);
-            lastFc = fcs[j];
-          }
+          c = design(type, fcs[j], sr, twoQ);
+          lastFc = fcs[j];
         }
         std::size_t runEnd = j + 1;
         while (runEnd < len && fcs[runEnd] == lastFc) ++runEnd;
@@ -140,7 +145,34 @@ private:
     m.y2 = y2;
   }
 
-  using Pair = double __attribute__((vector_size(16)));
+  // The recursion over samples [base, base + len) with coefficients per sample.
+  static void sweep(int type, Biquad& m, const double* b0, const double* a1, const double* a2,
+                    const double* in, std::size_t inEnd, double* out, std::size_t base, std::size_t len) {
+    if (type == 1) sweepAs<1>(m, b0, a1, a2, in, inEnd, out, base, len);
+    else if (type == 2) sweepAs<2>(m, b0, a1, a2, in, inEnd, out, base, len);
+    else sweepAs<0>(m, b0, a1, a2, in, inEnd, out, base, len);
+  }
+
+  template <int Type>
+  static void sweepAs(Biquad& m, const double* b0, const double* a1, const double* a2, const double* in,
+                      std::size_t inEnd, double* out, std::size_t base, std::size_t len) {
+    double x1 = m.x1, x2 = m.x2, y1 = m.y1, y2 = m.y2;
+    for (std::size_t j = 0; j < len; ++j) {
+      const std::size_t i = base + j;
+      const double x = i < inEnd ? in[i] : 0.0;
+      const Coefs k = withB1B2(Type, b0[j], 1.0, a1[j], a2[j]);
+      const double y = k.b0 * x + k.b1 * x1 + k.b2 * x2 - k.a1 * y1 - k.a2 * y2;
+      x2 = x1;
+      x1 = x;
+      y2 = y1;
+      y1 = y;
+      out[i] = y;
+    }
+    m.x1 = x1;
+    m.x2 = x2;
+    m.y1 = y1;
+    m.y2 = y2;
+  }
 
   static double numeratorB0(int type, double s, double k) {
     if (type == 1) return (1.0 + k) * 0.5;

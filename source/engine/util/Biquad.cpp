@@ -1,0 +1,54 @@
+#include "engine/util/Biquad.hpp"
+
+namespace Engine::Util {
+
+namespace {
+
+// design() element by element; the same operations in the same order, so the
+// values match whatever the vector width.
+template <int Type>
+__attribute__((always_inline)) inline void designLoop(const double* __restrict fc, std::size_t n, double sr,
+                                                      double twoQ, double* __restrict b0, double* __restrict a1,
+                                                      double* __restrict a2) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const double w = 6.283185307179586 * fc[i] / sr;
+    double s, k;
+    FastMath::sinCosHalfTurn(w, s, k);
+    const double alpha = s / twoQ;
+    const double a0 = 1.0 + alpha;
+    const double num = Type == 1 ? (1.0 + k) * 0.5 : Type == 2 ? s * 0.5 : (1.0 - k) * 0.5;
+    b0[i] = num / a0;
+    a1[i] = (-2.0 * k) / a0;
+    a2[i] = (1.0 - alpha) / a0;
+  }
+}
+
+template <int Type>
+__attribute__((target("avx2"))) void designAvx2(const double* fc, std::size_t n, double sr, double twoQ, double* b0,
+                                                double* a1, double* a2) {
+  designLoop<Type>(fc, n, sr, twoQ, b0, a1, a2);
+}
+
+template <int Type>
+void designPortable(const double* fc, std::size_t n, double sr, double twoQ, double* b0, double* a1, double* a2) {
+  designLoop<Type>(fc, n, sr, twoQ, b0, a1, a2);
+}
+
+using DesignFn = void (*)(const double*, std::size_t, double, double, double*, double*, double*);
+
+template <int Type>
+DesignFn chooseDesign() {
+  return __builtin_cpu_supports("avx2") ? &designAvx2<Type> : &designPortable<Type>;
+}
+
+} // namespace
+
+void Biquad::designMany(int type, const double* fc, std::size_t n, double sr, double twoQ, double* b0, double* a1,
+                        double* a2) {
+  static const DesignFn lowPass = chooseDesign<0>();
+  static const DesignFn highPass = chooseDesign<1>();
+  static const DesignFn bandPass = chooseDesign<2>();
+  (type == 1 ? highPass : type == 2 ? bandPass : lowPass)(fc, n, sr, twoQ, b0, a1, a2);
+}
+
+} // namespace Engine::Util
