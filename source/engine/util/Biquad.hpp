@@ -53,7 +53,7 @@ public:
   }
 
   double step(const Coefs& c, double x) {
-    const double y = c.b0 * x + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
+    const double y = c.b0 * x + c.b1 * x1 + c.b2 * x2 - c.a2 * y2 - c.a1 * y1;
     x2 = x1;
     x1 = x;
     y2 = y1;
@@ -125,14 +125,15 @@ public:
   }
 
 private:
-  // The recursion over samples [from, to) with one set of coefficients.
+  // The recursion over samples [from, to) with one set of coefficients; the
+  // feedback of the last output comes last, which keeps the dependency chain short.
   static void runWith(Biquad& m, const Coefs& c, const double* in, std::size_t inEnd, double* out,
                       std::size_t from, std::size_t to) {
     const Coefs k = c;
     double x1 = m.x1, x2 = m.x2, y1 = m.y1, y2 = m.y2;
     for (std::size_t i = from; i < to; ++i) {
       const double x = i < inEnd ? in[i] : 0.0;
-      const double y = k.b0 * x + k.b1 * x1 + k.b2 * x2 - k.a1 * y1 - k.a2 * y2;
+      const double y = k.b0 * x + k.b1 * x1 + k.b2 * x2 - k.a2 * y2 - k.a1 * y1;
       x2 = x1;
       x1 = x;
       y2 = y1;
@@ -161,7 +162,7 @@ private:
       const std::size_t i = base + j;
       const double x = i < inEnd ? in[i] : 0.0;
       const Coefs k = withB1B2(Type, b0[j], 1.0, a1[j], a2[j]);
-      const double y = k.b0 * x + k.b1 * x1 + k.b2 * x2 - k.a1 * y1 - k.a2 * y2;
+      const double y = k.b0 * x + k.b1 * x1 + k.b2 * x2 - k.a2 * y2 - k.a1 * y1;
       x2 = x1;
       x1 = x;
       y2 = y1;
