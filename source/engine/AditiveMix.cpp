@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/util/FastMath.hpp"
+
 namespace Engine::Core {
 
 bool AditiveMix::mixInto(const std::vector<std::shared_ptr<Signal::AudioSignal>>& inputs,
@@ -17,7 +19,7 @@ bool AditiveMix::mixInto(const std::vector<std::shared_ptr<Signal::AudioSignal>>
         const std::size_t m = std::min(n, buf.size());
         for (std::size_t i = 0; i < m; ++i) out[i] += g * buf[i];
     }
-    for (std::size_t i = 0; i < n; ++i) out[i] = std::tanh(out[i]);
+    Util::FastMath::tanhInPlace(out.data(), n);
     return true;
 }
 

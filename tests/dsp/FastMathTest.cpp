@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <limits>
+#include <vector>
 
 #include "engine/util/FastMath.hpp"
 
@@ -29,6 +32,34 @@ TEST(FastMath, SineAndCosineMatchTheLibraryOnAHalfTurn) {
     RecordProperty("worst_sin", std::to_string(worstSin));
     RecordProperty("worst_cos", std::to_string(worstCos));
     std::printf("worst sine error %.3g, cosine %.3g\n", worstSin, worstCos);
+}
+
+TEST(FastMath, TanhMatchesTheLibraryEverywhere) {
+    double worst = 0.0, worstRelative = 0.0;
+    auto check = [&](double x) {
+        const double t = FastMath::tanh(x);
+        const double ref = std::tanh(x);
+        worst = std::max(worst, std::abs(t - ref));
+        if (ref != 0.0) worstRelative = std::max(worstRelative, std::abs(t - ref) / std::abs(ref));
+    };
+    for (int i = -3000000; i <= 3000000; ++i) check(i * 1e-5);
+    for (double x : {0.0, -0.0, 1e-300, -1e-300, 1e-8, 0.3466, 0.3467, 19.999, 20.0, 20.001, 40.0, 1e300, -1e300})
+        check(x);
+    EXPECT_LE(worst, 4e-16);
+    EXPECT_LE(worstRelative, 1e-15);
+    std::printf("worst tanh error %.3g, relative %.3g\n", worst, worstRelative);
+
+    EXPECT_EQ(FastMath::tanh(std::numeric_limits<double>::infinity()), 1.0);
+    EXPECT_EQ(FastMath::tanh(-std::numeric_limits<double>::infinity()), -1.0);
+    EXPECT_TRUE(std::isnan(FastMath::tanh(std::nan(""))));
+
+    // the block form gives the same values
+    std::vector<double> block;
+    for (int i = -700; i < 700; ++i) block.push_back(i * 0.031);
+    std::vector<double> expected;
+    for (double v : block) expected.push_back(FastMath::tanh(v));
+    FastMath::tanhInPlace(block.data(), block.size());
+    EXPECT_EQ(block, expected);
 }
 
 } // namespace

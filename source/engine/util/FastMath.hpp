@@ -1,9 +1,13 @@
 #pragma once
-// Branch-free sine and cosine for block loops: plain
+// Branch-free sine, cosine and hyperbolic tangent for block loops: plain
 // multiplies, adds, divisions and selects, so a loop over them vectorises.
 // Accuracy against the C library (see test_dsp_fast_math): sine and cosine
-// within 4e-16 on [0, pi].
+// within 4e-16 on [0, pi], tanh within 4e-16 everywhere.
 // Pure functions, callable from any thread.
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 
 namespace Engine::Util::FastMath {
 
@@ -52,5 +56,50 @@ inline void sinCosHalfTurn(double w, double& s, double& c) {
     s = sinPoly(x);
     c = sign * cosPoly(x);
 }
+
+
+// e^y - 1 for y in [-40, 0], accurate relative to its size: y = k ln2 + r
+// with |r| <= ln2 / 2, e^r - 1 from its Taylor series to r^14 (the first
+// term left out is below 3e-19 of it), then 2^k (e^r - 1) + (2^k - 1).
+inline double expm1NonPositive(double y) {
+    constexpr double kLog2e = 1.4426950408889634;
+    constexpr double kLn2Hi = 6.93147180369123816490e-01; // ln2, low 21 bits zero: k * kLn2Hi is exact
+    constexpr double kLn2Lo = 1.90821492927058770002e-10; // ln2 - kLn2Hi
+    constexpr double kShift = 6755399441055744.0;          // 1.5 * 2^52: adding it rounds to an integer
+    const double shifted = y * kLog2e + kShift;
+    const double kd = shifted - kShift;
+    const double r = (y - kd * kLn2Hi) - kd * kLn2Lo;
+    double p = 1.1470745597729725e-11; // 1/14!
+    p = p * r + 1.6059043836821613e-10; // 1/13!
+    p = p * r + 2.08767569878681e-09; // 1/12!
+    p = p * r + 2.505210838544172e-08; // 1/11!
+    p = p * r + 2.755731922398589e-07; // 1/10!
+    p = p * r + 2.7557319223985893e-06; // 1/9!
+    p = p * r + 2.48015873015873e-05; // 1/8!
+    p = p * r + 0.0001984126984126984; // 1/7!
+    p = p * r + 0.001388888888888889; // 1/6!
+    p = p * r + 0.008333333333333333; // 1/5!
+    p = p * r + 0.041666666666666664; // 1/4!
+    p = p * r + 0.16666666666666666; // 1/3!
+    p = p * r + 0.5; // 1/2!
+    const double em1r = r + (r * r) * p;
+    // the integer k sits in the low bits of shifted; 2^k is built from it
+    const std::uint64_t bits = (std::bit_cast<std::uint64_t>(shifted) + 1023u) << 52;
+    const double twoK = std::bit_cast<double>(bits);
+    return twoK * em1r + (twoK - 1.0);
+}
+
+// tanh(x) = -(e^(-2|x|) - 1) / (e^(-2|x|) + 1) with the sign of x; from
+// |x| = 20 on, tanh rounds to 1.
+inline double tanh(double x) {
+    const double a0 = x < 0.0 ? -x : x;
+    const double a = a0 > 20.0 ? 20.0 : a0;
+    const double e = expm1NonPositive(-2.0 * a);
+    const double t = -e / (2.0 + e);
+    return x < 0.0 ? -t : t;
+}
+
+// tanh of every value in place, at the machine's vector width.
+void tanhInPlace(double* values, std::size_t n);
 
 } // namespace Engine::Util::FastMath
