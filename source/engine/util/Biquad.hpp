@@ -125,14 +125,16 @@ public:
   }
 
 private:
-  // The recursion over samples [from, to) with one set of coefficients; the
-  // feedback of the last output comes last, which keeps the dependency chain short.
-  static void runWith(Biquad& m, const Coefs& c, const double* in, std::size_t inEnd, double* out,
+  // The recursion over samples [from, to), coefficients of sample i from
+  // coefsAt(i); the feedback of the last output comes last, which keeps the
+  // dependency chain short.
+  template <typename CoefsAt>
+  static void recurse(Biquad& m, CoefsAt coefsAt, const double* in, std::size_t inEnd, double* out,
                       std::size_t from, std::size_t to) {
-    const Coefs k = c;
     double x1 = m.x1, x2 = m.x2, y1 = m.y1, y2 = m.y2;
     for (std::size_t i = from; i < to; ++i) {
       const double x = i < inEnd ? in[i] : 0.0;
+      const Coefs k = coefsAt(i);
       const double y = k.b0 * x + k.b1 * x1 + k.b2 * x2 - k.a2 * y2 - k.a1 * y1;
       x2 = x1;
       x1 = x;
@@ -146,7 +148,14 @@ private:
     m.y2 = y2;
   }
 
-  // The recursion over samples [base, base + len) with coefficients per sample.
+  // One set of coefficients, held in registers over the run.
+  static void runWith(Biquad& m, const Coefs& c, const double* in, std::size_t inEnd, double* out,
+                      std::size_t from, std::size_t to) {
+    const Coefs k = c;
+    recurse(m, [k](std::size_t) { return k; }, in, inEnd, out, from, to);
+  }
+
+  // Coefficients per sample of [base, base + len).
   static void sweep(int type, Biquad& m, const double* b0, const double* a1, const double* a2,
                     const double* in, std::size_t inEnd, double* out, std::size_t base, std::size_t len) {
     if (type == 1) sweepAs<1>(m, b0, a1, a2, in, inEnd, out, base, len);
@@ -157,22 +166,8 @@ private:
   template <int Type>
   static void sweepAs(Biquad& m, const double* b0, const double* a1, const double* a2, const double* in,
                       std::size_t inEnd, double* out, std::size_t base, std::size_t len) {
-    double x1 = m.x1, x2 = m.x2, y1 = m.y1, y2 = m.y2;
-    for (std::size_t j = 0; j < len; ++j) {
-      const std::size_t i = base + j;
-      const double x = i < inEnd ? in[i] : 0.0;
-      const Coefs k = withB1B2(Type, b0[j], 1.0, a1[j], a2[j]);
-      const double y = k.b0 * x + k.b1 * x1 + k.b2 * x2 - k.a2 * y2 - k.a1 * y1;
-      x2 = x1;
-      x1 = x;
-      y2 = y1;
-      y1 = y;
-      out[i] = y;
-    }
-    m.x1 = x1;
-    m.x2 = x2;
-    m.y1 = y1;
-    m.y2 = y2;
+    recurse(m, [=](std::size_t i) { return withB1B2(Type, b0[i - base], 1.0, a1[i - base], a2[i - base]); }, in,
+            inEnd, out, base, base + len);
   }
 
   static double numeratorB0(int type, double s, double k) {
