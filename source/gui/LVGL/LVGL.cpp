@@ -136,6 +136,10 @@ void setUpScreens() {
 
     lv_init();
     requireDisplay();
+    // LVGL draws in software; the window only shows its frames, so no GL
+    // driver (and its threads) is loaded. The environment still overrides.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     lv_display_t* display = lv_sdl_window_create(kWindowWidth, kWindowHeight);
     if (!display) failStart("cannot open the window");
     lv_sdl_window_set_resizeable(display, true);
