@@ -20,18 +20,11 @@
 #include "gui/LVGL/drivers/RightClick.hpp"
 #include "gui/LVGL/drivers/lv_sdl_mouse.h"
 #include "gui/LVGL/v3/ProjectData.hpp"
+#include "gui/LVGL/v3/Screen/InstrumentScreen.hpp"
 #include "gui/LVGL/v3/Screen/ScreenManager.hpp"
+#include "gui/LVGL/v3/Screen/SequencerScreen.hpp"
 #include "gui/LVGL/v3/utils/FontManager.hpp"
 #include "ipc/SharedMemory/SegmentNames.hpp"
-
-#if __has_include("gui/LVGL/v3/Screen/SequencerScreen.hpp")
-#include "gui/LVGL/v3/Screen/SequencerScreen.hpp"
-#define ZV_HAS_SEQUENCER_SCREEN 1
-#endif
-#if __has_include("gui/LVGL/v3/Screen/InstrumentScreen.hpp")
-#include "gui/LVGL/v3/Screen/InstrumentScreen.hpp"
-#define ZV_HAS_INSTRUMENT_SCREEN 1
-#endif
 
 namespace GUI {
 
@@ -98,26 +91,17 @@ void takeSignals(pid_t engineProcess) {
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
+// Both screens, the sequencer screen first: its components subscribe and
+// send first. They live as long as the process. Keys always go to the
+// sequencer screen, whichever screen is shown.
 void setUpScreens() {
     V3::ScreenManager& manager = V3::ScreenManager::getInstance();
-#ifdef ZV_HAS_SEQUENCER_SCREEN
     auto* sequencer = new V3::SequencerScreen();
-#endif
-#ifdef ZV_HAS_INSTRUMENT_SCREEN
     auto* instrument = new V3::InstrumentScreen();
-#endif
-#ifdef ZV_HAS_SEQUENCER_SCREEN
     manager.addScreen(V3::ScreenName::Sequencer, sequencer);
-#endif
-#ifdef ZV_HAS_INSTRUMENT_SCREEN
     manager.addScreen(V3::ScreenName::Instrument, instrument);
-#endif
-#ifdef ZV_HAS_SEQUENCER_SCREEN
     sequencer->init();
-#endif
-#ifdef ZV_HAS_INSTRUMENT_SCREEN
     instrument->init();
-#endif
     manager.switchToScreen(V3::ScreenName::Sequencer);
     lv_group_t* group = lv_group_create();
     lv_group_add_obj(group, lv_screen_active());
@@ -127,7 +111,6 @@ void setUpScreens() {
             break;
         }
     }
-    (void)manager;
 }
 
 // The GUI process from the fork on; never returns.
