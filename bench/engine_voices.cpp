@@ -1,9 +1,9 @@
 // Many voices of one instrument through the engine, offline: the instrument
 // file is loaded on as many tracks as the voices need (sixteen a track), every
 // voice starts in one block and holds for the rest of the run. Prints the
-// real-time factor, the worst block, the block in which the notes start, a
-// block in which an instrument is loaded, and the engine thread's heap
-// allocations per block.
+// real-time factor, the worst block, the block in which the notes start (at
+// the start, and again once they have all been freed), a block in which an
+// instrument is loaded, and the engine thread's heap allocations per block.
 //
 //   bench_engine_voices [--form held|sweeping | --instrument FILE]
 //                       [--voices N] [--velocity V] [--seconds S]
@@ -108,6 +108,17 @@ int main(int argc, char** argv) {
     }
     const std::size_t sounding = soundingVoices(e, tracks);
 
+    // The same notes again once every voice has been released and freed:
+    // the heap is warm now, as in a session that has played for a while.
+    for (int k = 0; k < voices; ++k) e.noteOff(k / 16, 36 + (k % 16) * 3 + (k / 16) % 3);
+    for (int b = 0; b < 2000 && soundingVoices(e, tracks) > 0; ++b) e.block();
+    for (int k = 0; k < voices; ++k) e.noteOn(k / 16, 36 + (k % 16) * 3 + (k / 16) % 3, velocity);
+    allocs0 = ZvBench::threadHeapAllocations;
+    t0 = Clock::now();
+    e.block();
+    const double againMs = msSince(t0);
+    const long againAllocs = ZvBench::threadHeapAllocations - allocs0;
+
     // A block in which an instrument is loaded while every voice sounds: on a
     // free track, or in place of the last track's instrument when all are taken.
     int loadTrack = tracks;
@@ -137,6 +148,7 @@ int main(int argc, char** argv) {
     std::printf("p99.9_block_ms    %.4f\n", p999);
     std::printf("worst_block_ms    %.4f\n", worst);
     std::printf("note_on_block_ms  %.4f (%ld allocations)\n", noteOnMs, noteOnAllocs);
+    std::printf("note_on_again_ms  %.4f (%ld allocations)\n", againMs, againAllocs);
     std::printf("load_block_ms     %.4f (%ld allocations)%s\n", loadMs, loadAllocs,
                 loaded ? "" : " - the engine refused the load");
     std::printf("allocs_per_block  %.3f (most in one block %ld)\n",

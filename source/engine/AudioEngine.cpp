@@ -19,6 +19,7 @@
 #include "engine/module/MixModule.hpp"
 #include "engine/module/PolyrhythmicSequencerModule.hpp"
 #include "engine/util/Denormals.hpp"
+#include "engine/util/HeapWarmup.hpp"
 #include "engine/util/JsonRead.hpp"
 
 using nlohmann::json;
@@ -26,6 +27,8 @@ using nlohmann::json;
 namespace Engine {
 
 namespace {
+
+constexpr std::size_t kWarmHeapBytes = 16u << 20;
 
 // A key the handler cannot do without; data that is no object is the
 // library's type error 305, a missing key its out-of-range error 403.
@@ -84,6 +87,8 @@ bool AudioEngine::initialize(std::shared_ptr<Core::IAudioOutputBackend> backend)
 }
 
 bool AudioEngine::installOutputChain(const std::function<std::unique_ptr<Module::IModule>()>& makeOut) {
+    // Eight tracks of sixteen voices: their first blocks find the heap mapped.
+    Util::warmHeap(kWarmHeapBytes);
     bufferSize = graph.context.bufferSize;
     sampleRate = static_cast<double>(graph.context.sampleRate);
     try {
