@@ -34,6 +34,18 @@ TEST(FastMath, SineAndCosineMatchTheLibraryOnAHalfTurn) {
     std::printf("worst sine error %.3g, cosine %.3g\n", worstSin, worstCos);
 }
 
+TEST(FastMath, SineOfAWholeTurnMatchesTheLibrary) {
+    constexpr int kSteps = 2000000;
+    double worst = 0.0;
+    auto check = [&](double p) { worst = std::max(worst, std::abs(FastMath::sinTurn(p) - std::sin(p * 6.283185307179586))); };
+    for (int i = 0; i < kSteps; ++i) check(static_cast<double>(i) / kSteps);
+    for (double p : {0.0, 1e-300, 0.25, std::nextafter(0.5, 0.0), 0.5, 0.75, std::nextafter(1.0, 0.0)}) check(p);
+    // the library's own argument p * 2 pi is rounded in the second half turn
+    // (ours, p - 0.5, is exact), so the two may part by a few units more
+    EXPECT_LE(worst, 1e-15);
+    std::printf("worst whole-turn sine error %.3g\n", worst);
+}
+
 TEST(FastMath, TanhMatchesTheLibraryEverywhere) {
     double worst = 0.0, worstRelative = 0.0;
     auto check = [&](double x) {

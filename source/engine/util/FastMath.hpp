@@ -2,7 +2,7 @@
 // Branch-free sine, cosine and hyperbolic tangent for block loops: plain
 // multiplies, adds, divisions and selects, so a loop over them vectorises.
 // Accuracy against the C library (see test_dsp_fast_math): sine and cosine
-// within 4e-16 on [0, pi], tanh within 4e-16 everywhere.
+// within 4e-16 on [0, pi] (1e-15 for a whole turn), tanh within 4e-16 everywhere.
 // Pure functions, callable from any thread.
 
 #include <bit>
@@ -57,6 +57,16 @@ inline void sinCosHalfTurn(double w, double& s, double& c) {
     c = sign * cosPoly(x);
 }
 
+
+// sin(2 pi p) for p in [0, 1); outside it the result is meaningless.
+inline double sinTurn(double p) {
+    // the second half turn is the first one negated
+    const bool second = p >= 0.5;
+    const double w = (second ? p - 0.5 : p) * 6.283185307179586;
+    const double x = w > kHalfPi ? kPi - w : w;
+    const double s = sinPoly(x);
+    return second ? -s : s;
+}
 
 // e^y - 1 for y in [-40, 0], accurate relative to its size: y = k ln2 + r
 // with |r| <= ln2 / 2, e^r - 1 from its Taylor series to r^14 (the first

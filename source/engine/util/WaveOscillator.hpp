@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "engine/util/FastMath.hpp"
+
 namespace Engine::Util {
 
 class WaveOscillator {
@@ -41,7 +43,7 @@ public:
 private:
   template <int W>
   static double shape(double p) {
-    if constexpr (W == 0) return std::sin(p * 6.283185307179586);
+    if constexpr (W == 0) return p >= 0.0 && p < 1.0 ? FastMath::sinTurn(p) : std::sin(p * 6.283185307179586);
     else if constexpr (W == 1) return p < 0.5 ? 1.0 : -1.0;
     else if constexpr (W == 2) return std::abs(p - 0.5) * 4.0 - 1.0;
     else if constexpr (W == 3) return p + p - 1.0;
