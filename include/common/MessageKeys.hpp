@@ -20,6 +20,11 @@ inline constexpr std::string_view GetModuleInfo = "get_module_info";
 inline constexpr std::string_view SetParam = "set_param";
 inline constexpr std::string_view Sync = "sync";
 
+// Handled by the engine's spare subscriptions; nothing sends them.
+inline constexpr std::string_view PlayAudio = "play_audio";
+inline constexpr std::string_view StopAudio = "stop_audio";
+inline constexpr std::string_view GetGraphInfo = "get_graph_info";
+
 } // namespace Message
 
 namespace Key {
@@ -87,5 +92,12 @@ inline constexpr const char* SampleRate = "sample_rate";
 inline constexpr const char* Parameters = "parameters";
 inline constexpr const char* InputCount = "input_count";
 inline constexpr const char* Slot = "slot";
+
+// "parameters" members of "module_info" and "set_param" whose names differ from the
+// module's own parameter names (arpeggiator, filter).
+inline constexpr const char* TimeInterval = "timeInterval";
+inline constexpr const char* NoteSequence = "noteSequence";
+inline constexpr const char* FilterType = "filtertype";
+inline constexpr const char* CutoffFrequency = "cutofffrequency";
 
 } // namespace Key

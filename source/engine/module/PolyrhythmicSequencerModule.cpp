@@ -7,6 +7,7 @@
 
 #include "common/Event.hpp"
 #include "common/IVisitor.hpp"
+#include "common/MessageKeys.hpp"
 #include "engine/EventSignal.hpp"
 #include "engine/ModuleFactory.hpp"
 #include "engine/util/JsonRead.hpp"
@@ -32,7 +33,7 @@ const char* const reset = "\33[0m";
     throw Refused{std::string(red) + what + std::to_string(value) + reset};
 }
 
-void checkStepCount(int count, const char* event) {
+void checkStepCount(int count, const std::string& event) {
     if (count < 0 || count > PolyrhythmicSequencerModule::maxStepCount)
         throw Refused{std::string(red) + "Invalid subdivision count in " + event + " event: " +
                       std::to_string(count) + reset};
@@ -56,10 +57,10 @@ bool flag(const json& object, const char* key) {
 // A note whose value, velocity and active flag are required.
 PolyrhythmicNote parseFullNote(const json& element) {
     PolyrhythmicNote n;
-    n.note = readInt(required(element, "value"));
-    n.velocity = readInt(required(element, "velocity"));
-    n.active = readBool(required(element, "active"));
-    auto d = element.find("duration");
+    n.note = readInt(required(element, Key::Value));
+    n.velocity = readInt(required(element, Key::Velocity));
+    n.active = readBool(required(element, Key::Active));
+    auto d = element.find(Key::Duration);
     n.durationMode = d != element.end() ? readInt(*d) : 4;
     return n;
 }
@@ -68,13 +69,13 @@ PolyrhythmicNote parseFullNote(const json& element) {
 PolyrhythmicNote parseNewNote(const json& e) {
     if (!e.is_object()) Util::throwTypeError(306, std::string("cannot use value() with ") + e.type_name(), e);
     PolyrhythmicNote n;
-    auto v = e.find("value");
+    auto v = e.find(Key::Value);
     n.note = v != e.end() ? readInt(*v) : 60;
-    auto vel = e.find("velocity");
+    auto vel = e.find(Key::Velocity);
     n.velocity = vel != e.end() ? readInt(*vel) : 100;
-    auto a = e.find("active");
+    auto a = e.find(Key::Active);
     n.active = a != e.end() ? readBool(*a) : true;
-    auto d = e.find("duration");
+    auto d = e.find(Key::Duration);
     n.durationMode = d != e.end() ? readInt(*d) : 4;
     return n;
 }
@@ -84,21 +85,21 @@ PolyrhythmicDivision parseDivision(const json& element) {
         Util::throwTypeError(306, std::string("cannot use value() with ") + element.type_name(), element);
     std::vector<PolyrhythmicNote> notes;
     int count = 4;
-    auto n = element.find("notes");
+    auto n = element.find(Key::Notes);
     if (n != element.end() && n->is_array() && !n->empty()) {
         for (const auto& e : *n) notes.push_back(parseFullNote(e));
         count = static_cast<int>(notes.size());
     } else {
-        auto s = element.find("subdivision");
+        auto s = element.find(Key::Subdivision);
         if (s != element.end()) count = readInt(*s);
-        checkStepCount(count, "CircleUpdated");
+        checkStepCount(count, Event::CircleUpdated);
     }
     int mode = DivisionMode::Normal;
-    auto m = element.find("mod");
+    auto m = element.find(Key::Mod);
     if (m != element.end()) {
         const std::string text = m->get<std::string>();
-        if (text == "solo") mode = DivisionMode::Solo;
-        else if (text == "mute") mode = DivisionMode::Mute;
+        if (text == Key::ModSolo) mode = DivisionMode::Solo;
+        else if (text == Key::ModMute) mode = DivisionMode::Mute;
     }
     PolyrhythmicDivision division(count, std::move(notes), 0.0);
     division.mode = mode;
@@ -108,7 +109,7 @@ PolyrhythmicDivision parseDivision(const json& element) {
 PolyrhythmicSequencerCircle parseCircle(const json& value) {
     PolyrhythmicSequencerCircle circle;
     if (!value.is_object()) return circle;
-    auto subs = value.find("subdivisions");
+    auto subs = value.find(Key::Subdivisions);
     if (subs == value.end() || !subs->is_array()) return circle;
     for (const auto& element : *subs) circle.divisions.push_back(parseDivision(element));
     return circle;
@@ -283,7 +284,7 @@ void PolyrhythmicSequencerModule::process(Core::AudioContext& context) {
 }
 
 bool PolyrhythmicSequencerModule::otherTrack(const json& payload) const {
-    auto it = payload.find("track");
+    auto it = payload.find(Key::Track);
     return it != payload.end() && readInt(*it) != sequencerTrackIndex;
 }
 
@@ -291,16 +292,16 @@ void PolyrhythmicSequencerModule::subscribe() {
     subscribeHandler(Event::CircleUpdated, [this](const json& j) { onCircleUpdated(j); });
     subscribeHandler(Event::NoteUpdated, [this](const json& j) { onNoteUpdated(j); });
     subscribeHandler(Event::SubdivisionUpdated, [this](const json& j) { onSubdivisionUpdated(j); });
-    subscribeHandler("sync", [this](const json& j) { onSync(j); });
+    subscribeHandler(std::string(Message::Sync), [this](const json& j) { onSync(j); });
 }
 
 void PolyrhythmicSequencerModule::onCircleUpdated(const json& payload) {
     guarded([&] {
         if (!payload.is_object() || otherTrack(payload)) return;
-        auto list = payload.find("circles");
+        auto list = payload.find(Key::Circles);
         if (list == payload.end() || !list->is_array()) return;
 
-        if (flag(payload, "deleted")) {
+        if (flag(payload, Key::Deleted)) {
             std::vector<PolyrhythmicSequencerCircle> fresh;
             for (const auto& c : *list) fresh.push_back(parseCircle(c));
             circles->value = std::move(fresh);
@@ -308,7 +309,7 @@ void PolyrhythmicSequencerModule::onCircleUpdated(const json& payload) {
         }
 
         std::vector<PolyrhythmicSequencerCircle> work = circles->value;
-        auto idx = payload.find("circle_idx");
+        auto idx = payload.find(Key::CircleIdx);
         for (const auto& c : *list) {
             PolyrhythmicSequencerCircle parsed = parseCircle(c);
             if (idx != payload.end()) {
@@ -328,18 +329,19 @@ void PolyrhythmicSequencerModule::onCircleUpdated(const json& payload) {
 void PolyrhythmicSequencerModule::onSubdivisionUpdated(const json& payload) {
     guarded([&] {
         if (!payload.is_object() || otherTrack(payload)) return;
-        if (!payload.contains("circle") || !payload.contains("sub_id") || !payload.contains("subdivision")) return;
+        if (!payload.contains(Key::Circle) || !payload.contains(Key::SubId) || !payload.contains(Key::Subdivision))
+            return;
         std::vector<PolyrhythmicSequencerCircle> work = circles->value;
-        const std::uint64_t c = readIndex(payload.at("circle"));
-        const std::uint64_t i = readIndex(payload.at("sub_id"));
+        const std::uint64_t c = readIndex(payload.at(Key::Circle));
+        const std::uint64_t i = readIndex(payload.at(Key::SubId));
         if (c >= work.size()) refuse("Invalid circle index in SubdivisionUpdated event: ", c);
         auto& divisions = work[c].divisions;
 
-        if (flag(payload, "new")) {
-            const int count = readInt(payload.at("subdivision"));
-            checkStepCount(count, "SubdivisionUpdated");
+        if (flag(payload, Key::New)) {
+            const int count = readInt(payload.at(Key::Subdivision));
+            checkStepCount(count, Event::SubdivisionUpdated);
             std::vector<PolyrhythmicNote> notes;
-            auto list = payload.find("notes");
+            auto list = payload.find(Key::Notes);
             if (list != payload.end() && list->is_array()) {
                 for (const auto& e : *list) notes.push_back(parseNewNote(e));
             }
@@ -348,7 +350,7 @@ void PolyrhythmicSequencerModule::onSubdivisionUpdated(const json& payload) {
             return;
         }
 
-        if (flag(payload, "deleted")) {
+        if (flag(payload, Key::Deleted)) {
             if (i >= divisions.size()) refuse("Invalid division index in SubdivisionUpdated delete event: ", i);
             divisions.erase(divisions.begin() + static_cast<std::ptrdiff_t>(i));
             circles->value = std::move(work);
@@ -357,14 +359,14 @@ void PolyrhythmicSequencerModule::onSubdivisionUpdated(const json& payload) {
 
         if (i >= divisions.size()) return;
         PolyrhythmicDivision& division = divisions[i];
-        const int count = readInt(payload.at("subdivision"));
-        checkStepCount(count, "SubdivisionUpdated");
+        const int count = readInt(payload.at(Key::Subdivision));
+        checkStepCount(count, Event::SubdivisionUpdated);
         division.subdivision = count;
         division.offset = 0.0;
-        division.mode = flag(payload, "solo")   ? DivisionMode::Solo
-                        : flag(payload, "mute") ? DivisionMode::Mute
+        division.mode = flag(payload, Key::Solo)   ? DivisionMode::Solo
+                        : flag(payload, Key::Mute) ? DivisionMode::Mute
                                                 : DivisionMode::Normal;
-        const json& list = required(payload, "notes");
+        const json& list = required(payload, Key::Notes);
         std::vector<PolyrhythmicNote> notes;
         if (list.is_array() || list.is_object()) {
             for (const auto& e : list) notes.push_back(parseFullNote(e));
@@ -380,30 +382,31 @@ void PolyrhythmicSequencerModule::onSubdivisionUpdated(const json& payload) {
 void PolyrhythmicSequencerModule::onNoteUpdated(const json& payload) {
     guarded([&] {
         if (!payload.is_object() || otherTrack(payload)) return;
-        if (!payload.contains("circle") || !payload.contains("subdivision") || !payload.contains("note")) return;
+        if (!payload.contains(Key::Circle) || !payload.contains(Key::Subdivision) || !payload.contains(Key::Note))
+            return;
         std::vector<PolyrhythmicSequencerCircle> work = circles->value;
-        const std::uint64_t c = readIndex(payload.at("circle"));
-        const std::uint64_t d = readIndex(payload.at("subdivision"));
-        const std::uint64_t k = readIndex(payload.at("note"));
+        const std::uint64_t c = readIndex(payload.at(Key::Circle));
+        const std::uint64_t d = readIndex(payload.at(Key::Subdivision));
+        const std::uint64_t k = readIndex(payload.at(Key::Note));
         if (c >= work.size()) refuse("Invalid circle index in NoteUpdated event: ", c);
         auto& divisions = work[c].divisions;
         if (d >= divisions.size()) refuse("Invalid division index in NoteUpdated event: ", d);
         auto& notes = divisions[d].notes;
         if (k >= notes.size()) refuse("Invalid note index in NoteUpdated event: ", k);
         PolyrhythmicNote& note = notes[k];
-        if (auto it = payload.find("midi"); it != payload.end()) note.note = readInt(*it);
-        if (auto it = payload.find("velocity"); it != payload.end()) note.velocity = readInt(*it);
-        if (auto it = payload.find("active"); it != payload.end()) note.active = readBool(*it);
-        if (auto it = payload.find("durationStep"); it != payload.end()) note.durationMode = readInt(*it);
+        if (auto it = payload.find(Key::Midi); it != payload.end()) note.note = readInt(*it);
+        if (auto it = payload.find(Key::Velocity); it != payload.end()) note.velocity = readInt(*it);
+        if (auto it = payload.find(Key::Active); it != payload.end()) note.active = readBool(*it);
+        if (auto it = payload.find(Key::DurationStep); it != payload.end()) note.durationMode = readInt(*it);
         circles->value = std::move(work);
     });
 }
 
 void PolyrhythmicSequencerModule::onSync(const json& payload) {
     guarded([&] {
-        const int bpm = readInt(required(payload, "bpm"));
+        const int bpm = readInt(required(payload, Key::Bpm));
         cpm->value = static_cast<float>(bpm);
-        if (auto it = payload.find("playhead_phase"); it != payload.end()) {
+        if (auto it = payload.find(Key::PlayheadPhase); it != payload.end()) {
             double p = std::fmod(it->get<double>(), 1.0);
             if (p < 0) p += 1.0;
             if (!(p >= 0.0 && p < 1.0)) p = 0.0;
