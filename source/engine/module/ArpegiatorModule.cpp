@@ -1,6 +1,7 @@
 #include "engine/module/ArpegiatorModule.hpp"
 
 #include "common/IVisitor.hpp"
+#include "common/MessageKeys.hpp"
 #include "engine/EventSignal.hpp"
 #include "engine/ModuleFactory.hpp"
 #include "engine/util/JsonRead.hpp"
@@ -52,29 +53,29 @@ void ArpegiatorModule::process(Core::AudioContext& /*context*/) {
 }
 
 void ArpegiatorModule::subscribe() {
-    subscribeHandler("get_module_info", [this](const nlohmann::json& j) { onGetModuleInfo(j); });
-    subscribeHandler("set_param", [this](const nlohmann::json& j) { onSetParam(j); });
+    subscribeHandler(std::string(Message::GetModuleInfo), [this](const nlohmann::json& j) { onGetModuleInfo(j); });
+    subscribeHandler(std::string(Message::SetParam), [this](const nlohmann::json& j) { onSetParam(j); });
 }
 
 void ArpegiatorModule::onGetModuleInfo(const nlohmann::json& payload) {
     if (!isAddressedByName(payload)) return;
-    sendModuleInfo({{"timeInterval", static_cast<double>(tint->value)}, {"noteSequence", noteseq->value}});
+    sendModuleInfo({{Key::TimeInterval, static_cast<double>(tint->value)}, {Key::NoteSequence, noteseq->value}});
 }
 
 void ArpegiatorModule::onSetParam(const nlohmann::json& payload) {
     if (!isAddressedByName(payload)) return;
-    auto params = payload.find("parameters");
+    auto params = payload.find(Key::Parameters);
     if (params == payload.end() || !params->is_object()) return;
     // Members in key order: "noteSequence" before "timeInterval".
     for (const auto& [key, value] : params->items()) {
-        if (key == "noteSequence") {
+        if (key == Key::NoteSequence) {
             if (!value.is_array())
                 Util::throwTypeError(302, std::string("type must be array, but is ") + value.type_name(), value);
             std::vector<int> sequence;
             sequence.reserve(value.size());
             for (const auto& n : value) sequence.push_back(Util::readInt(n));
             noteseq->value = std::move(sequence);
-        } else if (key == "timeInterval") {
+        } else if (key == Key::TimeInterval) {
             tint->value = Util::readFloat(value);
         }
     }
