@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/EventDispatcher.hpp"
+#include "common/MessageKeys.hpp"
 
 namespace Engine::Module {
 
@@ -78,11 +79,11 @@ bool BaseModule::matchesName(const nlohmann::json& value) const {
 
 bool BaseModule::isAddressedByModuleUpdate(const nlohmann::json& payload) const {
     if (!payload.is_object()) return false;
-    auto inst = payload.find("instrument");
+    auto inst = payload.find(Key::Instrument);
     if (inst == payload.end() || parentName.empty()) return false;
     if (!inst->is_string() || inst->get_ref<const std::string&>() != parentName) return false;
     if (trackIndex >= 0) {
-        auto track = payload.find("track");
+        auto track = payload.find(Key::Track);
         if (track != payload.end() && track->is_number_integer()) {
             // Compare without narrowing: a value outside int never matches.
             if (track->is_number_unsigned()) {
@@ -92,13 +93,13 @@ bool BaseModule::isAddressedByModuleUpdate(const nlohmann::json& payload) const 
             }
         }
     }
-    auto moduleName = payload.find("module_name");
+    auto moduleName = payload.find(Key::ModuleName);
     return moduleName != payload.end() && matchesName(*moduleName);
 }
 
 bool BaseModule::isAddressedByName(const nlohmann::json& payload) const {
     if (!payload.is_object()) return false;
-    auto moduleName = payload.find("module_name");
+    auto moduleName = payload.find(Key::ModuleName);
     return moduleName != payload.end() && matchesName(*moduleName);
 }
 
@@ -107,9 +108,9 @@ nlohmann::json BaseModule::makeModuleInfo(nlohmann::json parameters, const nlohm
     if (extra.is_object()) {
         for (auto it = extra.begin(); it != extra.end(); ++it) reply[it.key()] = it.value();
     }
-    reply["type"] = "module_info";
-    reply["module_name"] = name;
-    reply["parameters"] = std::move(parameters);
+    reply[Key::Type] = Message::ModuleInfo;
+    reply[Key::ModuleName] = name;
+    reply[Key::Parameters] = std::move(parameters);
     return reply;
 }
 

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/Event.hpp"
+#include "common/MessageKeys.hpp"
 #include "engine/Parameters.hpp"
 #include "engine/util/JsonValue.hpp"
 
@@ -56,10 +57,10 @@ inline void setNumberParams(NumberParams params, const nlohmann::json& values) {
 // "ModuleUpdated" payload; false when either is missing.
 inline bool readParameterUpdate(const nlohmann::json& payload, std::string& parameter,
                                 const nlohmann::json*& value) {
-    auto pIt = payload.find("parameter");
+    auto pIt = payload.find(Key::Parameter);
     if (pIt == payload.end()) return false;
     parameter = jsonString(*pIt);
-    auto vIt = payload.find("value");
+    auto vIt = payload.find(Key::Value);
     if (vIt == payload.end()) return false;
     value = &*vIt;
     return true;
@@ -76,7 +77,7 @@ void answerModuleInfo(const M& module, const nlohmann::json& payload) {
 template <typename M>
 void updateFromValueObject(const M& module, NumberParams params, const nlohmann::json& payload) {
     if (!module.isAddressedByModuleUpdate(payload)) return;
-    auto vIt = payload.find("value");
+    auto vIt = payload.find(Key::Value);
     if (vIt == payload.end() || !vIt->is_object()) return;
     setNumberParams(params, *vIt);
 }
@@ -84,7 +85,8 @@ void updateFromValueObject(const M& module, NumberParams params, const nlohmann:
 // Subscribes module's handleGetModuleInfo and handleModuleUpdated.
 template <typename M>
 void subscribeInfoAndUpdates(M& module) {
-    module.subscribeHandler("get_module_info", [&module](const nlohmann::json& p) { module.handleGetModuleInfo(p); });
+    module.subscribeHandler(std::string(Message::GetModuleInfo),
+                            [&module](const nlohmann::json& p) { module.handleGetModuleInfo(p); });
     module.subscribeHandler(Event::ModuleUpdated, [&module](const nlohmann::json& p) { module.handleModuleUpdated(p); });
 }
 
