@@ -5,6 +5,7 @@
 
 #include "common/Event.hpp"
 #include "common/IVisitor.hpp"
+#include "common/MessageKeys.hpp"
 #include "engine/AudioSignal.hpp"
 #include "engine/ControlSignal.hpp"
 #include "engine/ModuleFactory.hpp"
@@ -86,10 +87,10 @@ void FilterModule::subscribe() {
 void FilterModule::accept(IVisitor& visitor) { visitor.visit(*this); }
 
 nlohmann::json FilterModule::parameterReport() const {
-    return {{"filtertype", static_cast<int>(filterType->value)},
-            {"cutofffrequency", cutoff->value},
-            {"resonance", resonance->value},
-            {"envamount", envamount->value}};
+    return {{Key::FilterType, static_cast<int>(filterType->value)},
+            {Key::CutoffFrequency, cutoff->value},
+            {resonance->getName(), resonance->value},
+            {envamount->getName(), envamount->value}};
 }
 
 void FilterModule::handleGetModuleInfo(const nlohmann::json& payload) { Util::answerModuleInfo(*this, payload); }

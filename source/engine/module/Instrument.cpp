@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/IVisitor.hpp"
+#include "common/MessageKeys.hpp"
 #include "engine/AditiveMix.hpp"
 #include "engine/EventSignal.hpp"
 #include "engine/ModuleFactory.hpp"
@@ -67,7 +68,7 @@ std::unique_ptr<IModule> Instrument::clone() const {
 
 void Instrument::subscribe() {
     // Answers with an export of the template graph.
-    subscribeHandler("get_module_info", [this](const nlohmann::json& payload) {
+    subscribeHandler(std::string(Message::GetModuleInfo), [this](const nlohmann::json& payload) {
         if (!isAddressedByName(payload)) return;
         try {
             JSONExporter exporter;

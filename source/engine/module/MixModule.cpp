@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/IVisitor.hpp"
+#include "common/MessageKeys.hpp"
 #include "engine/AditiveMix.hpp"
 #include "engine/ModuleFactory.hpp"
 #include "engine/util/ParamMessages.hpp"
@@ -95,8 +96,8 @@ void MixModule::process(Core::AudioContext&) {
 }
 
 void MixModule::subscribe() {
-    subscribeHandler("get_module_info", [this](const nlohmann::json& p) { handleGetModuleInfo(p); });
-    subscribeHandler("set_param", [this](const nlohmann::json& p) { handleSetParam(p); });
+    subscribeHandler(std::string(Message::GetModuleInfo), [this](const nlohmann::json& p) { handleGetModuleInfo(p); });
+    subscribeHandler(std::string(Message::SetParam), [this](const nlohmann::json& p) { handleSetParam(p); });
 }
 
 void MixModule::accept(IVisitor& visitor) { visitor.visit(*this); }
@@ -107,12 +108,12 @@ nlohmann::json MixModule::parameterReport() const {
 
 void MixModule::handleGetModuleInfo(const nlohmann::json& payload) {
     if (!isAddressedByName(payload)) return;
-    sendModuleInfo(parameterReport(), {{"input_count", static_cast<std::uint64_t>(inputCount)}});
+    sendModuleInfo(parameterReport(), {{Key::InputCount, static_cast<std::uint64_t>(inputCount)}});
 }
 
 void MixModule::handleSetParam(const nlohmann::json& payload) {
     if (!isAddressedByName(payload)) return;
-    auto pIt = payload.find("parameters");
+    auto pIt = payload.find(Key::Parameters);
     if (pIt == payload.end() || !pIt->is_object()) return;
     Util::setNumberParams(levels, *pIt);
 }
