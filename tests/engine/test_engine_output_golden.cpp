@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/util/NoiseGenerator.hpp"
 #include "support/OfflineEngine.hpp"
 
 namespace {
@@ -84,7 +85,7 @@ struct Rendered {
 };
 
 Rendered render(const Form& form) {
-    std::srand(12345); // the noise oscillator draws from rand
+    Engine::Util::NoiseGenerator::shared().seed(12345); // the noise the recordings were made with
     ZvTest::OfflineEngine e;
     for (std::size_t t = 0; t < form.instruments.size(); ++t)
         if (!e.load(static_cast<int>(t), form.instruments[t])) ADD_FAILURE() << "not loaded: " << form.instruments[t];

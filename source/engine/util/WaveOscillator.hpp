@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/util/FastMath.hpp"
+#include "engine/util/NoiseGenerator.hpp"
 
 namespace Engine::Util {
 
@@ -47,7 +48,7 @@ private:
     else if constexpr (W == 1) return p < 0.5 ? 1.0 : -1.0;
     else if constexpr (W == 2) return std::abs(p - 0.5) * 4.0 - 1.0;
     else if constexpr (W == 3) return p + p - 1.0;
-    else if constexpr (W == 4) return static_cast<double>(std::rand()) / 2147483647.0 * 2.0 - 1.0;
+    else if constexpr (W == 4) return static_cast<double>(NoiseGenerator::shared().next()) / 2147483647.0 * 2.0 - 1.0;
     else return 0.0;
   }
 
