@@ -8,6 +8,7 @@
 
 #include "common/JsonLimits.hpp"
 #include "common/Logger.hpp"
+#include "common/MessageKeys.hpp"
 #include "ipc/SharedMemory/SharedMemory.hpp"
 
 namespace Engine {
@@ -67,14 +68,14 @@ bool EventDispatcher::dispatch() {
     } catch (const nlohmann::json::exception&) {
         message = nlohmann::json::value_t::discarded;
     }
-    if (!message.is_object() || !message.contains("type")) {
+    if (!message.is_object() || !message.contains(Key::Type)) {
         const std::string line = "\33[31mReceived invalid IPC message: " + text + "\33[0m\n";
         std::fputs(line.c_str(), stderr);
         return false;
     }
 
-    const std::string type = message.at("type").get<std::string>();
-    const auto dataIt = message.find("data");
+    const std::string type = message.at(Key::Type).get<std::string>();
+    const auto dataIt = message.find(Key::Data);
     const nlohmann::json payload = dataIt != message.end() ? *dataIt : nlohmann::json::object();
 
     const auto found = handlers.find(type);
