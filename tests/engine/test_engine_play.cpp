@@ -272,3 +272,54 @@ TEST(EnginePlay, PlaysOnWhileNoOneReadsAndALateReaderGetsTheLatest) {
     for (std::size_t i = 1; i < at.size(); ++i)
         EXPECT_NEAR(static_cast<double>(at[i] - at[i - 1]), 11025.0, 512.0) << "onset " << i;
 }
+
+// Prints how long after "PlayStateChanged" the device sounds the first frame,
+// and how long after the pause it falls silent. The paced device plays frame
+// k about k / rate after its stream started, which is taken as the moment
+// initialize returned. Figures only: nothing here is a timing requirement.
+TEST(EnginePlay, PrintsDelayFromPlayToSoundAndFromPauseToSilence) {
+    const std::string wav = tempPath("engine_delay");
+    useAlsaTestDevice(AlsaDevice::PacedTap, wav);
+    std::chrono::steady_clock::time_point streamStart, playSent, pauseSent;
+    {
+        RunningEngine engine([&](Engine::AudioEngine& e) {
+            const bool ok = e.initialize();
+            streamStart = std::chrono::steady_clock::now();
+            return ok;
+        });
+        ASSERT_TRUE(engine.initialized);
+        GuiPeer& gui = engine.gui();
+        loadTrack(gui, 0, "Square Bass", "square_bass.json", {69, 69, 69, 69});
+        std::this_thread::sleep_for(300ms);
+        playSent = std::chrono::steady_clock::now();
+        ASSERT_TRUE(gui.send(Event::PlayStateChanged, {{"isPlaying", true}}));
+        std::this_thread::sleep_for(1000ms);
+        pauseSent = std::chrono::steady_clock::now();
+        ASSERT_TRUE(gui.send(Event::PlayStateChanged, {{"isPlaying", false}}));
+        std::this_thread::sleep_for(600ms);
+        ASSERT_TRUE(gui.send(Event::QuitApplication, nullptr));
+        EXPECT_TRUE(engine.join());
+    }
+    const auto w = readWav(wav);
+    std::filesystem::remove(wav);
+    ASSERT_TRUE(w.ok);
+    std::size_t first = w.samples.size(), last = 0;
+    for (std::size_t i = 0; i < w.samples.size(); ++i) {
+        if (std::abs(w.samples[i]) <= 0.01) continue;
+        first = std::min(first, i);
+        last = i;
+    }
+    ASSERT_LT(first, w.samples.size()) << "nothing sounded";
+    auto at = [&](std::size_t frame) {
+        return streamStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                 std::chrono::duration<double>(static_cast<double>(frame) / w.rate));
+    };
+    const double toSound = std::chrono::duration<double, std::milli>(at(first) - playSent).count();
+    const double toSilence = std::chrono::duration<double, std::milli>(at(last + 1) - pauseSent).count();
+    RecordProperty("play_to_sound_ms", std::to_string(toSound));
+    RecordProperty("pause_to_silence_ms", std::to_string(toSilence));
+    std::printf("play to first sounding frame: %.1f ms; pause to silence: %.1f ms\n", toSound, toSilence);
+    // Sanity only: the sound starts after the request and ends after the pause.
+    EXPECT_GT(toSound, -20.0);
+    EXPECT_GT(toSilence, -20.0);
+}
