@@ -102,6 +102,7 @@ bool AudioEngine::installOutputChain(const std::function<std::unique_ptr<Module:
             graph.connect(mixPort, out->getInputPorts().front());
             audioOut = out.get();
             mixOut = mixPort;
+            if (auto* device = dynamic_cast<Module::AudioOutModule*>(out.get())) outputBackend = device->getBackend();
             graph.addModule(std::move(out));
         }
         graph.addModule(std::move(mix));
@@ -109,6 +110,7 @@ bool AudioEngine::installOutputChain(const std::function<std::unique_ptr<Module:
         std::fprintf(stderr, "Error building instrument: %s\n", e.what());
         audioOut = nullptr;
         mixOut.reset();
+        outputBackend.reset();
         return false;
     }
     return true;
@@ -134,9 +136,22 @@ void AudioEngine::start() {
     // A stop that came before start (a signal during initialize) still counts.
     if (stopRequested.load()) running.exchange(false);
     subscribeHandlers();
+    bool wasPlaying = false;
     while (running.load()) {
+        // Before the drain, so that what arrives meanwhile acts on this block.
+        if (playing.load()) waitForOutputRoom();
         const std::uint64_t handled = drain();
-        if (!playing.load()) {
+        const bool nowPlaying = playing.load();
+        if (outputBackend && nowPlaying != wasPlaying) {
+            // A pause ends the sound within a few milliseconds, a resume starts it
+            // from silence: neither cuts into a waveform.
+            if (nowPlaying)
+                outputBackend->fadeInNext(kPauseFadeFrames);
+            else
+                outputBackend->fadeOutQueued(kPauseFadeFrames);
+        }
+        wasPlaying = nowPlaying;
+        if (!nowPlaying) {
             paceClockRunning = false;
             // Stopped: sleep until the next message or stop instead of spinning.
             if (handled == 0 && running.load()) ipc.inbound.waitForMessage(std::chrono::milliseconds(100));
@@ -183,6 +198,13 @@ bool AudioEngine::advanceTransport() {
     if (mixOut) mixOut->clearLastSignal();
     graph.process();
     return true;
+}
+
+void AudioEngine::waitForOutputRoom() {
+    if (!outputBackend || bufferSize <= 0) return;
+    const auto block = static_cast<std::size_t>(bufferSize);
+    const std::size_t room = kOutputFillTarget > block ? kOutputFillTarget - block : 0;
+    outputBackend->waitUntilQueuedAtMost(room, kOutputRoomWait);
 }
 
 void AudioEngine::pace(bool blockReachedDevice) {

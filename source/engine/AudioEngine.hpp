@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,6 +53,16 @@ public:
 
     // Highest tempo "set_bpm" accepts.
     static constexpr double kMaxBpm = 1000.0;
+    // While playing, the loop renders a block only once the device's queue
+    // holds at most this many frames less one block: what is heard follows
+    // the bar position by about this much (plus the device's own buffer).
+    static constexpr std::size_t kOutputFillTarget = 3 * 512;
+    // Longest wait for that room; a device that stopped pulling is then
+    // handled by the output's own write.
+    static constexpr std::chrono::milliseconds kOutputRoomWait{50};
+    // Length of the fade when the transport pauses and when it resumes
+    // (about 6 ms); a pause drops what is queued beyond the fade.
+    static constexpr std::size_t kPauseFadeFrames = 256;
 
     // Creates both mailboxes afresh and starts the inbound reader; segment
     // creation failures propagate.
@@ -126,6 +137,8 @@ private:
 
     void sendTransportState();
     void applyTempoToSequencers();
+    // Waits until the device's queue has room for a block near the fill target.
+    void waitForOutputRoom();
     // Waits for the next block period when no block reached a device.
     void pace(bool blockReachedDevice);
 
@@ -149,6 +162,7 @@ private:
     // mixer output that feeds it, to tell whether a turn wrote to the device.
     Module::IModule* audioOut = nullptr;
     std::shared_ptr<Port::OutputPort> mixOut;
+    std::shared_ptr<Core::IAudioOutputBackend> outputBackend;
     std::chrono::steady_clock::time_point nextBlockDue{};
     bool paceClockRunning = false;
     bool subscribed = false;

@@ -199,6 +199,67 @@ TEST(RtAudioRing, CapacityIsAtLeastTwiceTheDeviceBuffer)
     EXPECT_EQ(large.ringBuffer.size(), 12000u);
 }
 
+TEST(RtAudioRing, FadeOutKeepsOneDeviceBufferAndFadeInRisesFromZero)
+{
+    RingHarness ring;
+    ring.openRingOnly();
+    ring.placeIndices(8000, 0); // the fade wraps around the end of the ring
+    std::vector<double> ones(3 * 512, 0.5);
+    ring.write(ones.data(), ones.size());
+    ring.fadeOutQueued(256);
+    EXPECT_EQ(ring.buffered(), 512u);
+    auto out = ring.pull(512);
+    EXPECT_NEAR(out[0], 0.5 * 255.0 / 256.0, 1e-6);
+    for (size_t i = 1; i < 256; ++i)
+        ASSERT_LT(out[i], out[i - 1]) << i;
+    EXPECT_FLOAT_EQ(out[255], 0.0f);
+    for (size_t i = 256; i < 512; ++i)
+        ASSERT_FLOAT_EQ(out[i], 0.0f) << i;
+    EXPECT_EQ(ring.buffered(), 0u);
+
+    // A fade-in spans writes: 256 frames over two blocks of 200, then full level.
+    ring.fadeInNext(256);
+    std::vector<double> block(200, 0.5);
+    ring.write(block.data(), block.size());
+    ring.write(block.data(), block.size());
+    ring.write(ones.data(), 112);
+    out = ring.pull(512);
+    EXPECT_FLOAT_EQ(out[0], 0.0f);
+    EXPECT_NEAR(out[128], 0.25, 1e-6);
+    EXPECT_NEAR(out[255], 0.5 * 255.0 / 256.0, 1e-6);
+    EXPECT_FLOAT_EQ(out[256], 0.5f);
+    EXPECT_FLOAT_EQ(out[511], 0.5f);
+
+    // Fading an empty ring leaves it empty.
+    ring.fadeOutQueued(256);
+    EXPECT_EQ(ring.buffered(), 0u);
+}
+
+TEST(RtAudioRing, WaitForRoomEndsAtTheLimitOrItsTimeout)
+{
+    RingHarness ring;
+    ring.openRingOnly();
+    std::vector<double> block(4 * 512, 0.1);
+    ring.write(block.data(), block.size());
+    // Three callbacks bring 2048 frames down to the limit of 512.
+    std::thread device([&] {
+        for (int i = 0; i < 3; ++i) {
+            std::this_thread::sleep_for(20ms);
+            ring.pull(512);
+        }
+    });
+    ring.waitUntilQueuedAtMost(512, 10s);
+    EXPECT_LE(ring.buffered(), 512u);
+    device.join();
+    // Below one device buffer the limit is the device buffer: no wait at all.
+    ring.waitUntilQueuedAtMost(0, 10s);
+    EXPECT_EQ(ring.buffered(), 512u);
+    // Nothing pulls: the wait gives up.
+    ring.write(block.data(), block.size());
+    ring.waitUntilQueuedAtMost(512, 30ms);
+    EXPECT_EQ(ring.buffered(), 512u + block.size());
+}
+
 // Real chain: RtAudio -> ALSA "default" -> file tap -> paced device.
 TEST(RtAudioDevice, PlaysToneThroughDefaultDevice)
 {

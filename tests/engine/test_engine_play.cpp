@@ -319,7 +319,72 @@ TEST(EnginePlay, PrintsDelayFromPlayToSoundAndFromPauseToSilence) {
     RecordProperty("play_to_sound_ms", std::to_string(toSound));
     RecordProperty("pause_to_silence_ms", std::to_string(toSilence));
     std::printf("play to first sounding frame: %.1f ms; pause to silence: %.1f ms\n", toSound, toSilence);
-    // Sanity only: the sound starts after the request and ends after the pause.
-    EXPECT_GT(toSound, -20.0);
-    EXPECT_GT(toSilence, -20.0);
+    // The capture ends in silence: the pause stopped the sound.
+    EXPECT_LT(last + w.rate / 10, w.samples.size());
+}
+
+// Pause and resume in the middle of held notes: around both, the captured
+// audio moves from sample to sample no more than the notes do while they play.
+TEST(EnginePlay, PauseAndResumeWithoutAClick) {
+    const std::string wav = tempPath("engine_pause");
+    useAlsaTestDevice(AlsaDevice::PacedTap, wav);
+    {
+        RunningEngine engine;
+        ASSERT_TRUE(engine.initialized);
+        GuiPeer& gui = engine.gui();
+        loadTrack(gui, 0, "Soft Pad", "soft_pad.json", {60, 64, 67, 72});
+        ASSERT_TRUE(gui.send(Event::PlayStateChanged, {{"isPlaying", true}}));
+        std::this_thread::sleep_for(1700ms);
+        ASSERT_TRUE(gui.send(Event::PlayStateChanged, {{"isPlaying", false}}));
+        std::this_thread::sleep_for(500ms);
+        ASSERT_TRUE(gui.send(Event::PlayStateChanged, {{"isPlaying", true}}));
+        std::this_thread::sleep_for(1000ms);
+        ASSERT_TRUE(gui.send(Event::QuitApplication, nullptr));
+        EXPECT_TRUE(engine.join());
+    }
+    const auto w = readWav(wav);
+    std::filesystem::remove(wav);
+    ASSERT_TRUE(w.ok);
+    const std::vector<double>& s = w.samples;
+    // The pause: the longest silent run between sound before and after it.
+    std::size_t firstSound = s.size();
+    for (std::size_t i = 0; i < s.size() && firstSound == s.size(); ++i)
+        if (std::abs(s[i]) > 1e-3) firstSound = i;
+    ASSERT_LT(firstSound, s.size());
+    std::size_t gapStart = 0, gapEnd = 0, runStart = 0;
+    bool inRun = false;
+    for (std::size_t i = firstSound; i < s.size(); ++i) {
+        const bool quiet = std::abs(s[i]) < 1e-4;
+        if (quiet && !inRun) runStart = i;
+        inRun = quiet;
+        if (quiet && i - runStart > gapEnd - gapStart) {
+            gapStart = runStart;
+            gapEnd = i + 1;
+        }
+    }
+    ASSERT_GT(gapEnd - gapStart, 44100u / 5) << "no pause found";
+    ASSERT_LT(gapEnd + 44100 / 2, s.size()) << "no sound after the resume";
+
+    constexpr std::size_t kEdge = 2048;
+    auto maxJump = [&](std::size_t from, std::size_t to) {
+        double m = 0.0;
+        for (std::size_t i = std::max<std::size_t>(from, 1); i < std::min(to, s.size()); ++i)
+            m = std::max(m, std::abs(s[i] - s[i - 1]));
+        return m;
+    };
+    // What the notes do while they play, away from the pause and the resume.
+    const double notes = std::max(maxJump(firstSound, gapStart - kEdge), maxJump(gapEnd + kEdge, s.size()));
+    const double atPause = maxJump(gapStart - kEdge, gapStart + 1);
+    const double atResume = maxJump(gapEnd - 1, gapEnd + kEdge);
+    std::printf("largest step: %.4f while playing, %.4f at the pause, %.4f at the resume\n", notes, atPause, atResume);
+    ASSERT_GT(notes, 0.0);
+    EXPECT_LE(atPause, notes * 1.1 + 1.0 / 32768);
+    EXPECT_LE(atResume, notes * 1.1 + 1.0 / 32768);
+    // And the level rises after the resume rather than starting whole.
+    auto level = [&](std::size_t from, std::size_t n) {
+        double sum = 0.0;
+        for (std::size_t i = from; i < from + n; ++i) sum += std::abs(s[i]);
+        return sum / static_cast<double>(n);
+    };
+    EXPECT_LT(level(gapEnd, 64), 0.5 * level(gapEnd + 512, 1024));
 }

@@ -38,6 +38,7 @@ void RtAudioOutputBackend::resetRing(size_t deviceFrames)
 {
     // Twice the device buffer at least, so a callback always finds a whole buffer.
     capacityFrames = std::max(minCapacityFrames, 2 * deviceFrames);
+    this->deviceFrames = deviceFrames;
     ringBuffer.assign(static_cast<size_t>(channels) * capacityFrames, 0.0);
     writeIndex = 0;
     readIndex = 0;
@@ -79,11 +80,13 @@ bool RtAudioOutputBackend::open()
     out.nChannels = channels;
     out.firstChannel = 0;
     unsigned int bufferFrames = requestedBufferFrames;
+    RtAudio::StreamOptions options;
+    options.numberOfBuffers = devicePeriods;
 
 #if ZV_RTAUDIO_RETURNS_ERRORS
     RtAudioErrorType rc = rtAudio.openStream(&out, nullptr, RTAUDIO_FLOAT32, sampleRate,
                                              &bufferFrames, &RtAudioOutputBackend::audioCallback,
-                                             this, nullptr);
+                                             this, &options);
     if (rc != RTAUDIO_NO_ERROR) {
         setError("openStream", static_cast<int>(rc));
         return false;
@@ -98,7 +101,7 @@ bool RtAudioOutputBackend::open()
 #else
     try {
         rtAudio.openStream(&out, nullptr, RTAUDIO_FLOAT32, sampleRate, &bufferFrames,
-                           &RtAudioOutputBackend::audioCallback, this, nullptr);
+                           &RtAudioOutputBackend::audioCallback, this, &options);
     } catch (const RtAudioError& e) {
         setError("openStream", static_cast<int>(e.getType()));
         return false;
@@ -166,6 +169,13 @@ void RtAudioOutputBackend::write(const double* samples, size_t count)
             std::copy_n(src, first * channels, ringBuffer.begin() + writeIndex * channels);
             if (first < n)
                 std::copy_n(src + first * channels, (n - first) * channels, ringBuffer.begin());
+            if (fadeInDone < fadeInLength) {
+                const size_t k = std::min(n, fadeInLength - fadeInDone);
+                const double length = static_cast<double>(fadeInLength);
+                const size_t done = fadeInDone;
+                scaleRing(writeIndex, k, [&](size_t i) { return static_cast<double>(done + i) / length; });
+                fadeInDone += k;
+            }
             bufferedFrames += n;
             writeIndex = (writeIndex + n) % capacityFrames;
             src += n * channels;
@@ -181,6 +191,41 @@ void RtAudioOutputBackend::write(const double* samples, size_t count)
     if (dropped && isOpen)
         ZV_LOG(LogLevel::ERROR, "Audio device stopped pulling for %lld ms: dropping blocks",
                static_cast<long long>(writeTimeout.count()));
+}
+
+void RtAudioOutputBackend::waitUntilQueuedAtMost(size_t frames, std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(ringMutex);
+    if (!isOpen)
+        return;
+    // Below one device buffer a callback would find too little and play silence.
+    const size_t limit = std::max(frames, deviceFrames);
+    spaceAvailable.wait_for(lock, timeout, [&] { return bufferedFrames <= limit || !isOpen; });
+}
+
+void RtAudioOutputBackend::fadeOutQueued(size_t frames)
+{
+    std::lock_guard<std::mutex> lock(ringMutex);
+    fadeInLength = 0;
+    fadeInDone = 0;
+    if (!isOpen || bufferedFrames == 0)
+        return;
+    const size_t fade = std::max<size_t>(1, std::min(frames, bufferedFrames));
+    const double length = static_cast<double>(fade);
+    scaleRing(readIndex, fade, [&](size_t i) { return 1.0 - static_cast<double>(i + 1) / length; });
+    // Keep one whole device buffer: shorter, a callback would leave it queued.
+    const size_t keep = std::min(capacityFrames, std::max(fade, deviceFrames));
+    for (size_t i = fade; i < keep; ++i)
+        std::fill_n(ringBuffer.begin() + static_cast<long>(((readIndex + i) % capacityFrames) * channels), channels, 0.0);
+    bufferedFrames = keep;
+    writeIndex = (readIndex + keep) % capacityFrames;
+}
+
+void RtAudioOutputBackend::fadeInNext(size_t frames)
+{
+    std::lock_guard<std::mutex> lock(ringMutex);
+    fadeInLength = frames;
+    fadeInDone = 0;
 }
 
 int RtAudioOutputBackend::audioCallback(void* outputBuffer, void* /*inputBuffer*/,

@@ -30,6 +30,11 @@ public:
     // writeTimeout (device no longer pulling) drops the rest of the block with
     // one ERROR line; later blocks of the stall wait stalledWait, then drop.
     void write(const double* samples, size_t count) override;
+    void waitUntilQueuedAtMost(size_t frames, std::chrono::milliseconds timeout) override;
+    // The faded frames are padded with silence to one device buffer, which
+    // a callback takes whole.
+    void fadeOutQueued(size_t frames) override;
+    void fadeInNext(size_t frames) override;
 
     // RtAudio stream callback; userData is the backend.
     static int audioCallback(void* outputBuffer, void* inputBuffer, unsigned int nFrames,
@@ -40,6 +45,9 @@ public:
 
     static constexpr size_t minCapacityFrames = 8192;
     static constexpr unsigned int requestedBufferFrames = 512;
+    // Device buffer in periods of requestedBufferFrames: the delay the
+    // device adds on top of the ring.
+    static constexpr unsigned int devicePeriods = 2;
 
 protected:
     void setError(const char* where, int code);
@@ -48,6 +56,18 @@ protected:
     unsigned int pickOutputDevice();
     // Allocates and empties the ring for a device buffer of deviceFrames.
     void resetRing(size_t deviceFrames);
+    // Ring lock held: multiplies `count` frames from ring frame `start`
+    // (wrapping) by gain(i), i counted from 0.
+    template <typename Gain>
+    void scaleRing(size_t start, size_t count, Gain gain)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            const size_t frame = (start + i) % capacityFrames;
+            const double g = gain(i);
+            for (size_t c = 0; c < channels; ++c)
+                ringBuffer[frame * channels + c] *= g;
+        }
+    }
 
     RtAudio rtAudio;
     uint32_t sampleRate = 44100;
@@ -57,6 +77,11 @@ protected:
     size_t readIndex = 0;
     size_t bufferedFrames = 0;
     size_t capacityFrames = minCapacityFrames;
+    // Frames the device takes per callback.
+    size_t deviceFrames = requestedBufferFrames;
+    // Fade-in still to apply to written frames: its length, and frames done.
+    size_t fadeInLength = 0;
+    size_t fadeInDone = 0;
     std::mutex ringMutex;
     std::condition_variable spaceAvailable;
     std::string errorText;
