@@ -14,6 +14,7 @@
 #include "gui/LVGL/v3/ProjectData.hpp"
 #include "gui/LVGL/v3/Screen/ScreenManager.hpp"
 #include "gui/LVGL/v3/Screen/SequencerScreen.hpp"
+#include "gui/LVGL/v3/Screen/SidebarComponent.hpp"
 #include "gui/LVGL/v3/Screen/SubCircleComponent.hpp"
 #include "gui/LVGL/v3/Screen/SubCircleTileComponent.hpp"
 #include "gui/LVGL/v3/Widget/SubCircleWidget.hpp"
@@ -27,9 +28,20 @@ struct Point {
     int x = 0, y = 0;
 };
 
-// The step dots of the first subdivision tile, as the sequencer screen lays
-// them out for the demo project in an 800x480 window.
-std::vector<Point> demoStepDots() {
+Point centre(lv_obj_t* obj) {
+    lv_area_t a;
+    lv_obj_get_coords(obj, &a);
+    return {(a.x1 + a.x2) / 2, (a.y1 + a.y2) / 2};
+}
+
+struct DemoLayout {
+    std::vector<Point> dots; // the first subdivision tile's step dots
+    Point instrumentTab;     // the sidebar's tab to the instrument screen
+};
+
+// Where things are on the sequencer screen, as it lays itself out for the
+// demo project in an 800x480 window.
+DemoLayout demoLayout() {
     lv_init();
     lv_display_t* disp = lv_display_create(800, 480);
     GUI::V3::FontManager::init("assets/fonts/Jersey25-Regular.ttf");
@@ -44,20 +56,18 @@ std::vector<Point> demoStepDots() {
     screen->init();
     manager.switchToScreen(GUI::V3::ScreenName::Sequencer);
     for (int i = 0; i < 5; ++i) GUI::GUILoop::pass();
-    std::vector<Point> dots;
+    DemoLayout layout;
     for (GUI::V3::IComponent* c : screen->components) {
+        if (auto* sidebar = dynamic_cast<GUI::V3::SidebarComponent*>(c))
+            layout.instrumentTab = centre(sidebar->instrumentButton);
         auto* panel = dynamic_cast<GUI::V3::SubCircleComponent*>(c);
         if (!panel || panel->tiles.empty()) continue;
-        for (lv_obj_t* dot : panel->tiles.front()->getRing()->getDots()) {
-            lv_area_t a;
-            lv_obj_get_coords(dot, &a);
-            dots.push_back({(a.x1 + a.x2) / 2, (a.y1 + a.y2) / 2});
-        }
+        for (lv_obj_t* dot : panel->tiles.front()->getRing()->getDots()) layout.dots.push_back(centre(dot));
     }
     Engine::EventDispatcher::_default = nullptr;
     lv_display_delete(disp);
     GUI::V3::FontManager::deinit();
-    return dots;
+    return layout;
 }
 
 // Seconds between the note onsets of a mono capture: a 256-frame block whose
@@ -91,6 +101,16 @@ std::string listed(const std::vector<double>& v) {
     return s;
 }
 
+// The colour of one screen pixel, as ImageMagick writes it.
+std::string pixel(Point p) {
+    return shell("import -window root -crop 1x1+" + std::to_string(p.x) + "+" + std::to_string(p.y) +
+                 " txt:- 2>/dev/null | tail -n 1");
+}
+
+std::string at(const std::string& win, Point p) {
+    return "mousemove --window " + win + " " + std::to_string(p.x) + " " + std::to_string(p.y);
+}
+
 class ProgramPlay : public ProgramTest {
 protected:
     // Starts the program, waits for its window and gives it the keyboard.
@@ -114,7 +134,7 @@ protected:
 };
 
 TEST_F(ProgramPlay, SpacePlaysTheDemoAStepClickChangesItAndTheSavedProjectPlaysOnTheNextStart) {
-    const std::vector<Point> dots = demoStepDots();
+    const std::vector<Point> dots = demoLayout().dots;
     ASSERT_EQ(dots.size(), 4u);
     useXserver();
     {
@@ -123,8 +143,7 @@ TEST_F(ProgramPlay, SpacePlaysTheDemoAStepClickChangesItAndTheSavedProjectPlaysO
         ASSERT_TRUE(xdo("key space"));
         std::this_thread::sleep_for(2600ms);
         // The second step's note goes off: from then on one onset in four is missing.
-        ASSERT_TRUE(xdo("mousemove --window " + win + " " + std::to_string(dots[1].x) + " " +
-                        std::to_string(dots[1].y) + " click 3"));
+        ASSERT_TRUE(xdo(at(win, dots[1]) + " click 3"));
         std::this_thread::sleep_for(4500ms);
         ASSERT_TRUE(xdo("key s"));
         const auto until = std::chrono::steady_clock::now() + 5s;
@@ -161,6 +180,34 @@ TEST_F(ProgramPlay, SpacePlaysTheDemoAStepClickChangesItAndTheSavedProjectPlaysO
     ASSERT_GE(second.size(), 4u) << listed(second);
     EXPECT_TRUE(std::any_of(second.begin(), second.end(), [](double d) { return near(d, 1.0); })) << listed(second);
     for (double d : second) EXPECT_TRUE(near(d, 0.5) || near(d, 1.0)) << listed(second);
+}
+
+TEST_F(ProgramPlay, WithTheInstrumentScreenShownSpaceStillPlaysAndSSaves) {
+    const DemoLayout layout = demoLayout();
+    const Point tab = layout.instrumentTab;
+    ASSERT_GT(tab.y, 0);
+    ASSERT_FALSE(layout.dots.empty());
+    useXserver();
+    {
+        Program program(dir);
+        const std::string win = startAndFocus(program);
+        const std::string dotColour = pixel(layout.dots[0]);
+        ASSERT_TRUE(xdo(at(win, tab) + " click 1"));
+        std::this_thread::sleep_for(500ms);
+        // The instrument screen is shown where the step dot was.
+        EXPECT_NE(pixel(layout.dots[0]), dotColour) << dotColour;
+        ASSERT_TRUE(xdo("key space"));
+        std::this_thread::sleep_for(2600ms);
+        ASSERT_TRUE(xdo("key s"));
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        while (!fs::exists(dir / "project_save.json") && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(20ms);
+        EXPECT_TRUE(fs::exists(dir / "project_save.json"));
+        closeAndWait(program, win);
+    }
+    const auto gaps = intervals(capturedOnsets());
+    ASSERT_GE(gaps.size(), 3u) << listed(gaps);
+    for (double d : gaps) EXPECT_TRUE(near(d, 0.5)) << listed(gaps);
 }
 
 } // namespace
