@@ -7,6 +7,7 @@
 #include "gui/LVGL/LVGL.hpp"
 
 int main() {
+    GUI::LVGL::runIfGUIProcess();
     std::unique_ptr<App> app;
     try {
         app = std::make_unique<App>(std::unique_ptr<GUI::IGUI>(new GUI::LVGL()));

@@ -5,12 +5,16 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+extern char** environ;
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <lvgl.h>
 
@@ -31,6 +35,8 @@ namespace GUI {
 namespace {
 
 constexpr int kWindowWidth = 800;
+// Names the engine process in the environment of the GUI process it starts.
+constexpr const char* kGUIProcessMark = "ZEPHROVALUNE_GUI_PROCESS";
 constexpr int kWindowHeight = 480;
 
 // A start failure: one line, "QuitApplication" when the way to the engine
@@ -171,6 +177,18 @@ void setUpScreens() {
 
 void LVGL::start() {
     const pid_t engineProcess = getpid();
+    // Everything the child needs is made before the fork: between fork and
+    // exec a child of a multi-threaded process may only make plain system calls.
+    const std::string mark = std::string(kGUIProcessMark) + "=" + std::to_string(engineProcess);
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, kGUIProcessMark, std::strlen(kGUIProcessMark)) != 0 ||
+            (*e)[std::strlen(kGUIProcessMark)] != '=')
+            envp.push_back(*e);
+    envp.push_back(const_cast<char*>(mark.c_str()));
+    envp.push_back(nullptr);
+    char name[] = "zephrovalune";
+    char* argv[] = {name, nullptr};
     // The child must not write out what this process has buffered.
     std::fflush(stdout);
     std::fflush(stderr);
@@ -184,7 +202,20 @@ void LVGL::start() {
         std::perror("Fork failed");
         std::exit(1);
     }
+    // The GUI process starts afresh from the same program (runIfGUIProcess);
+    // only when that cannot be done does it go on in this copy.
+    execve("/proc/self/exe", argv, envp.data());
     runGUIProcess(engineProcess);
+}
+
+void LVGL::runIfGUIProcess() {
+    const char* mark = std::getenv(kGUIProcessMark);
+    if (!mark) return;
+    const std::string engineProcess = mark;
+    unsetenv(kGUIProcessMark);
+    // Only the program's own engine process marks its child.
+    if (engineProcess != std::to_string(getppid())) return;
+    runGUIProcess(getppid());
 }
 
 } // namespace GUI

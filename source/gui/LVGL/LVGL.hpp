@@ -14,8 +14,12 @@ class LVGL : public IGUI {
 public:
     ~LVGL() override {}
 
-    // Parent: returns once the GUI process exists. Child: never returns.
+    // Parent: returns once the GUI process exists. The child starts the
+    // program afresh as the GUI process (runIfGUIProcess); it never returns.
     void start() override;
+    // First thing in main: in the GUI process started by start, runs it and
+    // never returns; in any other process returns at once.
+    static void runIfGUIProcess();
     void stop() override {}
     void process() override {}
     void handleWaveformEvent(const double*, std::size_t) override {}
