@@ -126,6 +126,14 @@ protected:
         ASSERT_EQ(std::system((std::string(ZV_CLOSE_WINDOW) + " " + win).c_str()), 0);
         EXPECT_EQ(program.waitExit(), 0) << program.err();
     }
+    // Types s; true once the save file is there.
+    bool saveWithS() {
+        if (!xdo("key s")) return false;
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        while (!fs::exists(dir / "project_save.json") && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(20ms);
+        return fs::exists(dir / "project_save.json");
+    }
     std::vector<double> capturedOnsets() {
         const auto wav = ZvTest::readWav((dir / "capture.wav").string());
         EXPECT_TRUE(wav.ok);
@@ -145,11 +153,7 @@ TEST_F(ProgramPlay, SpacePlaysTheDemoAStepClickChangesItAndTheSavedProjectPlaysO
         // The second step's note goes off: from then on one onset in four is missing.
         ASSERT_TRUE(xdo(at(win, dots[1]) + " click 3"));
         std::this_thread::sleep_for(4500ms);
-        ASSERT_TRUE(xdo("key s"));
-        const auto until = std::chrono::steady_clock::now() + 5s;
-        while (!fs::exists(dir / "project_save.json") && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(20ms);
-        ASSERT_TRUE(fs::exists(dir / "project_save.json"));
+        ASSERT_TRUE(saveWithS());
         closeAndWait(program, win);
     }
     const std::vector<double> first = capturedOnsets();
@@ -198,11 +202,7 @@ TEST_F(ProgramPlay, WithTheInstrumentScreenShownSpaceStillPlaysAndSSaves) {
         EXPECT_NE(pixel(layout.dots[0]), dotColour) << dotColour;
         ASSERT_TRUE(xdo("key space"));
         std::this_thread::sleep_for(2600ms);
-        ASSERT_TRUE(xdo("key s"));
-        const auto until = std::chrono::steady_clock::now() + 5s;
-        while (!fs::exists(dir / "project_save.json") && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(20ms);
-        EXPECT_TRUE(fs::exists(dir / "project_save.json"));
+        EXPECT_TRUE(saveWithS());
         closeAndWait(program, win);
     }
     const auto gaps = intervals(capturedOnsets());
