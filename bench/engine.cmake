@@ -16,3 +16,12 @@ target_compile_definitions(bench_engine_voices PRIVATE
 zv_add_bench(bench_engine_report
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_report.cpp
   LIBS zv_engine)
+
+# The same load in real time on the paced test device that reports under-runs.
+if(TARGET zv_alsa_test_env)
+  zv_add_bench(bench_engine_realtime
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_realtime.cpp
+    LIBS zv_engine zv_alsa_test_env)
+  target_include_directories(bench_engine_realtime PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(bench_engine_realtime PRIVATE ZV_SOURCE_PRESETS_DIR="${CMAKE_SOURCE_DIR}/presets")
+endif()

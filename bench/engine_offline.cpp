@@ -24,6 +24,9 @@
 #include <boost/interprocess/shared_memory_object.hpp>
 
 #include "AllocationCounter.hpp"
+#include "EngineLoad.hpp"
+using ZvBench::denseCircles;
+using ZvBench::kPresets;
 using ZvBench::heapAllocations;
 
 namespace {
@@ -31,28 +34,6 @@ namespace {
 using nlohmann::json;
 constexpr double kBlockSeconds = 512.0 / 44100.0;
 constexpr int kBlocks = 12000;
-
-const char* const kPresets[] = {"mallet.json", "noise_hit.json", "plucked_string.json",
-                                "saw_lead.json", "soft_pad.json", "square_bass.json"};
-
-// Four circles, each with divisions of 16, 12, 8 and 6 steps; every note
-// holds until the next step, so each division keeps one note sounding.
-json denseCircles(int track) {
-    json circles = json::array();
-    const int steps[] = {16, 12, 8, 6};
-    for (int c = 0; c < 4; ++c) {
-        json subdivisions = json::array();
-        for (int d = 0; d < 4; ++d) {
-            json notes = json::array();
-            for (int s = 0; s < steps[d]; ++s)
-                notes.push_back({{"active", true}, {"value", 36 + 12 * (d % 3) + (s * 7 + c * 3) % 12},
-                                 {"velocity", 90}, {"duration", 1}});
-            subdivisions.push_back({{"subdivision", steps[d]}, {"mod", "normal"}, {"notes", notes}});
-        }
-        circles.push_back({{"subdivisions", subdivisions}});
-    }
-    return {{"track", track}, {"deleted", true}, {"circles", circles}};
-}
 
 // Reads the engine's replies so its sends never wait.
 struct Listener {

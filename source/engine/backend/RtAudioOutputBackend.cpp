@@ -237,6 +237,7 @@ int RtAudioOutputBackend::audioCallback(void* outputBuffer, void* /*inputBuffer*
     // Reported before taking the ring's lock, straight to the descriptor:
     // no stdio lock is taken on this thread.
     if (status != 0) {
+        self->underflows.fetch_add(1, std::memory_order_relaxed);
         static constexpr char msg[] = "Stream underflow detected!\n";
         [[maybe_unused]] ssize_t r = ::write(STDERR_FILENO, msg, sizeof msg - 1);
     }

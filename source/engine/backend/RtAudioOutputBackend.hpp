@@ -42,6 +42,8 @@ public:
 
     // Callbacks run since construction (any thread may read it).
     uint64_t callbackCount() const { return callbacks.load(std::memory_order_relaxed); }
+    // Callbacks that reported an under-run of the device.
+    uint64_t underflowCount() const { return underflows.load(std::memory_order_relaxed); }
 
     static constexpr size_t minCapacityFrames = 8192;
     static constexpr unsigned int requestedBufferFrames = 512;
@@ -93,6 +95,7 @@ protected:
     // Set while writes are being dropped, so a stall is reported once.
     bool stalled = false;
     std::atomic<uint64_t> callbacks{0};
+    std::atomic<uint64_t> underflows{0};
 };
 
 } // namespace Engine::Core
