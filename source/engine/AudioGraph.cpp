@@ -1,6 +1,7 @@
 #include "engine/AudioGraph.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <stdexcept>
 #include <unordered_map>
@@ -229,24 +230,48 @@ void AudioGraph::updateExecutionOrder() {
 
 AudioGraph::ExecutionOrder AudioGraph::topologicalSort() const {
     const std::size_t n = modules.size();
-    std::unordered_map<const void*, std::size_t> outOwner;
-    std::unordered_map<const void*, std::size_t> inOwner;
+    // Port owners as (port, module index) sorted by port; for a port listed
+    // more than once the first module listing it owns it.
+    using Owner = std::pair<const void*, std::size_t>;
+    std::vector<Owner> outOwner;
+    std::vector<Owner> inOwner;
     for (std::size_t i = 0; i < n; ++i) {
-        for (const auto& p : modules[i]->getOutputPorts()) outOwner.emplace(p.get(), i);
-        for (const auto& p : modules[i]->getInputPorts()) inOwner.emplace(p.get(), i);
+        for (const auto& p : modules[i]->getOutputPorts()) outOwner.emplace_back(p.get(), i);
+        for (const auto& p : modules[i]->getInputPorts()) inOwner.emplace_back(p.get(), i);
     }
+    const auto byPort = [](const Owner& a, const Owner& b) { return std::less<const void*>()(a.first, b.first); };
+    std::stable_sort(outOwner.begin(), outOwner.end(), byPort);
+    std::stable_sort(inOwner.begin(), inOwner.end(), byPort);
+    const auto ownerOf = [&](const std::vector<Owner>& owners, const void* port) -> const Owner* {
+        auto it = std::lower_bound(owners.begin(), owners.end(), Owner{port, 0}, byPort);
+        return it != owners.end() && it->first == port ? &*it : nullptr;
+    };
 
-    std::vector<std::size_t> inDegree(n, 0);
-    std::vector<std::vector<std::size_t>> successors(n);
+    // Links as (from, to) in link order, then each module's successors in one
+    // array, still in link order.
+    std::vector<std::pair<std::size_t, std::size_t>> links;
+    links.reserve(connections.size());
     for (const auto& c : connections) {
-        auto s = outOwner.find(c->getSource().get());
-        auto t = inOwner.find(c->getTarget().get());
-        if (s == outOwner.end() || t == inOwner.end() || s->second == t->second) continue;
-        successors[s->second].push_back(t->second);
-        ++inDegree[t->second];
+        const Owner* s = ownerOf(outOwner, c->getSource().get());
+        const Owner* t = ownerOf(inOwner, c->getTarget().get());
+        if (!s || !t || s->second == t->second) continue;
+        links.emplace_back(s->second, t->second);
+    }
+    std::vector<std::size_t> inDegree(n, 0);
+    std::vector<std::size_t> first(n + 1, 0);
+    for (const auto& [from, to] : links) {
+        ++first[from + 1];
+        ++inDegree[to];
+    }
+    for (std::size_t i = 0; i < n; ++i) first[i + 1] += first[i];
+    std::vector<std::size_t> successors(links.size());
+    {
+        std::vector<std::size_t> fill(first.begin(), first.end() - 1);
+        for (const auto& [from, to] : links) successors[fill[from]++] = to;
     }
 
     std::vector<std::size_t> ready;
+    ready.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
         if (inDegree[i] == 0) ready.push_back(i);
 
@@ -256,8 +281,8 @@ AudioGraph::ExecutionOrder AudioGraph::topologicalSort() const {
         const std::size_t i = ready.back();
         ready.pop_back();
         order.push_back(modules[i].get());
-        for (std::size_t s : successors[i]) {
-            if (--inDegree[s] == 0) ready.push_back(s);
+        for (std::size_t k = first[i]; k < first[i + 1]; ++k) {
+            if (--inDegree[successors[k]] == 0) ready.push_back(successors[k]);
         }
     }
     if (order.size() < n) throw std::runtime_error("Cycle detected in AudioGraph - cannot process");
@@ -266,7 +291,16 @@ AudioGraph::ExecutionOrder AudioGraph::topologicalSort() const {
 
 std::unique_ptr<AudioGraph> AudioGraph::clone() const {
     auto copy = std::make_unique<AudioGraph>();
-    std::unordered_map<const Module::IModule*, Module::IModule*> cloneOf;
+    // (original, its clone) in module order; graphs are small
+    std::vector<std::pair<const Module::IModule*, Module::IModule*>> cloneOf;
+    cloneOf.reserve(modules.size());
+    copy->modules.reserve(modules.size());
+    copy->connections.reserve(connections.size());
+    const auto cloneFor = [&](const Module::IModule* original) -> Module::IModule* {
+        for (const auto& [from, to] : cloneOf)
+            if (from == original) return to;
+        return nullptr;
+    };
 
     for (const auto& m : modules) {
         std::unique_ptr<Module::IModule> c = m->clone();
@@ -281,7 +315,7 @@ std::unique_ptr<AudioGraph> AudioGraph::clone() const {
             c->getInputPorts() = std::move(ins);
             c->getOutputPorts() = std::move(outs);
         }
-        cloneOf[m.get()] = c.get();
+        cloneOf.emplace_back(m.get(), c.get());
         // The order is sorted once, when the copy is complete.
         copy->modules.push_back(std::move(c));
     }
@@ -291,20 +325,19 @@ std::unique_ptr<AudioGraph> AudioGraph::clone() const {
         const auto tgt = conn->getTarget();
         Module::IModule* srcModule = ownerOfOutput(modules, src.get());
         Module::IModule* tgtModule = ownerOfInput(modules, tgt.get());
-        auto srcClone = cloneOf.find(srcModule);
-        auto tgtClone = cloneOf.find(tgtModule);
-        if (!srcModule || !tgtModule || srcClone == cloneOf.end() || tgtClone == cloneOf.end()) {
+        Module::IModule* srcClone = srcModule ? cloneFor(srcModule) : nullptr;
+        Module::IModule* tgtClone = tgtModule ? cloneFor(tgtModule) : nullptr;
+        if (!srcClone || !tgtClone) {
             std::cerr << "AudioGraph::clone: can't find original modules for connection\n";
             continue;
         }
-        auto out = srcClone->second->getOutputPortByName(src->getName());
-        auto in = tgtClone->second->getInputPortByName(tgt->getName());
+        auto out = srcClone->getOutputPortByName(src->getName());
+        auto in = tgtClone->getInputPortByName(tgt->getName());
         if (!out || !in) {
             std::cerr << "AudioGraph::clone: missing cloned ports for connection\n";
             continue;
         }
-        out->connect(in);
-        copy->connections.push_back(std::make_shared<Port::Connection>(std::move(out), std::move(in)));
+        copy->connectDeferred(std::move(out), std::move(in));
     }
     copy->updateExecutionOrder();
     return copy;
