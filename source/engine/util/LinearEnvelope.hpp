@@ -42,6 +42,30 @@ public:
         for (; i < n; ++i) out[i] = lv;
         break;
       }
+      if (st == EnvelopeStage::Attack && A > 0.0) {
+        // The attack for the rest of the block: the times by the same sums
+        // first, then the levels in a pass without a dependency between
+        // samples, then the first sample that ends the attack.
+        double tt = t;
+        for (std::size_t k = i; k < n; ++k) {
+          tt += dt;
+          out[k] = tt;
+        }
+        for (std::size_t k = i; k < n; ++k) out[k] = out[k] / A;
+        std::size_t end = i;
+        while (end < n && out[end] < 1.0) ++end;
+        if (end == n) {
+          t = tt;
+          lv = out[n - 1];
+          break;
+        }
+        out[end] = 1.0;
+        lv = 1.0;
+        st = EnvelopeStage::Decay;
+        t = 0.0;
+        i = end;
+        continue;
+      }
       t += dt;
       switch (st) {
         case EnvelopeStage::Idle: lv = 0.0; break;
