@@ -80,6 +80,18 @@ public:
       *this = m;
       return;
     }
+    // A curve that holds for the whole block (a settled envelope): one
+    // design, one run.
+    {
+      const double v0 = cv[0];
+      std::size_t same = 0;
+      for (std::size_t i = 0; i < n; ++i) same += cv[i] == v0 ? 1 : 0;
+      if (same == n) {
+        runWith(m, design(type, limitCutoff(envAmount * v0 + cutoff, sampleRate), sr, twoQ), in, inEnd, out, 0, n);
+        *this = m;
+        return;
+      }
+    }
     // A cutoff per sample, in chunks: the cutoffs of a chunk first. A chunk
     // whose cutoff moves on most samples gets its coefficients designed in one
     // vector loop, then the recursion; otherwise the recursion runs over runs
