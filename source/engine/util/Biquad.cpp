@@ -34,6 +34,30 @@ void designPortable(const double* fc, std::size_t n, double sr, double twoQ, dou
   designLoop<Type>(fc, n, sr, twoQ, b0, a1, a2);
 }
 
+__attribute__((always_inline)) inline std::size_t cutoffLoop(const double* __restrict cv, std::size_t n,
+                                                              double envAmount, double cutoff, int sampleRate,
+                                                              double before, bool first, double top,
+                                                              double* __restrict fcs, bool& inRange) {
+  for (std::size_t j = 0; j < n; ++j) fcs[j] = Biquad::limitCutoff(envAmount * cv[j] + cutoff, sampleRate);
+  std::size_t fresh = n > 0 && (first || !(fcs[0] == before)) ? 1 : 0;
+  std::size_t outside = 0;
+  for (std::size_t j = 1; j < n; ++j) fresh += fcs[j] == fcs[j - 1] ? 0 : 1;
+  for (std::size_t j = 0; j < n; ++j) outside += fcs[j] >= 0.0 && fcs[j] <= top ? 0 : 1;
+  inRange = outside == 0;
+  return fresh;
+}
+
+__attribute__((target("avx2"))) std::size_t cutoffsAvx2(const double* cv, std::size_t n, double envAmount,
+                                                        double cutoff, int sampleRate, double before, bool first,
+                                                        double top, double* fcs, bool& inRange) {
+  return cutoffLoop(cv, n, envAmount, cutoff, sampleRate, before, first, top, fcs, inRange);
+}
+
+std::size_t cutoffsPortable(const double* cv, std::size_t n, double envAmount, double cutoff, int sampleRate,
+                            double before, bool first, double top, double* fcs, bool& inRange) {
+  return cutoffLoop(cv, n, envAmount, cutoff, sampleRate, before, first, top, fcs, inRange);
+}
+
 using DesignFn = void (*)(const double*, std::size_t, double, double, double*, double*, double*);
 
 template <int Type>
@@ -42,6 +66,12 @@ DesignFn chooseDesign() {
 }
 
 } // namespace
+
+std::size_t Biquad::cutoffsOf(const double* cv, std::size_t n, double envAmount, double cutoff, int sampleRate,
+                              double before, bool first, double top, double* fcs, bool& inRange) {
+  static const auto chosen = __builtin_cpu_supports("avx2") ? &cutoffsAvx2 : &cutoffsPortable;
+  return chosen(cv, n, envAmount, cutoff, sampleRate, before, first, top, fcs, inRange);
+}
 
 void Biquad::designMany(int type, const double* fc, std::size_t n, double sr, double twoQ, double* b0, double* a1,
                         double* a2) {

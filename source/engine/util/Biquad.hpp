@@ -34,6 +34,12 @@ public:
     return withB1B2(type, b0, a0, (-2.0 * k) / a0, (1.0 - alpha) / a0);
   }
 
+  // fcs[j] = limitCutoff(envAmount * cv[j] + cutoff) for j < n, in a vector
+  // loop. Returns how many differ from the one before them (the first from
+  // `before`, or always when `first`); inRange tells whether all lie in [0, top].
+  static std::size_t cutoffsOf(const double* cv, std::size_t n, double envAmount, double cutoff, int sampleRate,
+                               double before, bool first, double top, double* fcs, bool& inRange);
+
   // b0, a1 and a2 of design() for n cutoffs in [0, sr/2], in a loop at the
   // machine's vector width; the same values as design().
   static void designMany(int type, const double* fc, std::size_t n, double sr, double twoQ, double* b0,
@@ -105,15 +111,9 @@ public:
     double lastFc = 0.0;
     for (std::size_t base = 0; base < n; base += kChunk) {
       const std::size_t len = n - base < kChunk ? n - base : kChunk;
-      std::size_t fresh = 0;
       bool inRange = true;
-      for (std::size_t j = 0; j < len; ++j) {
-        const double fc = limitCutoff(envAmount * cv[base + j] + cutoff, sampleRate);
-        fcs[j] = fc;
-        const double before = j > 0 ? fcs[j - 1] : lastFc;
-        fresh += (base + j == 0 || !(fc == before)) ? 1 : 0;
-        inRange = inRange && fc >= 0.0 && fc <= fcTop;
-      }
+      const std::size_t fresh = cutoffsOf(cv + base, len, envAmount, cutoff, sampleRate, lastFc, base == 0, fcTop,
+                                          fcs, inRange);
       if (inRange && fresh * 4 >= len) {
         designMany(type, fcs, len, sr, twoQ, cb0, ca1, ca2);
         sweep(type, m, cb0, ca1, ca2, in, inEnd, out, base, len);
