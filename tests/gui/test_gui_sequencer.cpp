@@ -395,6 +395,46 @@ TEST_F(GuiSequencer, NothingIsCutOff) {
     EXPECT_TRUE(inside(bar()->patternSelector->patternButtons[7], bar()->root));
 }
 
+TEST_F(GuiSequencer, NoStrayMarksInTheTopBarOrTheCircleSlots) {
+    Project p = h.store().createDemoProject();
+    p.patterns[0].sequences[0].circles.assign(4, defaultCircle());
+    buildWith(p);
+    h.pass();
+    auto coords = [](lv_obj_t* o) {
+        lv_obj_update_layout(o);
+        lv_area_t a;
+        lv_obj_get_coords(o, &a);
+        return a;
+    };
+    // Only the bar's own colour between the pattern buttons: the caption under them stays covered.
+    const uint16_t barColour = lv_color_to_u16(lv_color_hex(0xF0F0F0));
+    auto& buttons = bar()->patternSelector->patternButtons;
+    for (std::size_t i = 0; i + 1 < buttons.size(); ++i) {
+        const lv_area_t a = coords(buttons[i]), b = coords(buttons[i + 1]);
+        ASSERT_LT(a.x2 + 1, b.x1) << i;
+        for (int32_t x = a.x2 + 1; x < b.x1; ++x)
+            for (int32_t y = a.y1; y <= a.y2; ++y)
+                ASSERT_EQ(zvl_test_get_pixel(h.disp, x, y), barColour) << "gap " << i << " at " << x << "," << y;
+    }
+    // The "x" of each slot, selected or not, meets neither the dark block, its colour bar nor the number.
+    auto meets = [&](lv_obj_t* o, lv_obj_t* q) {
+        const lv_area_t a = coords(o), b = coords(q);
+        return a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2;
+    };
+    for (int selected = 0; selected < 4; ++selected) {
+        h.click(slot(selected)->root);
+        h.pass();
+        for (int i = 0; i < 4; ++i) {
+            lv_obj_t* x = slot(i)->getDeleteButton()->root;
+            EXPECT_FALSE(meets(x, slot(i)->getColorBar())) << selected << " " << i;
+            EXPECT_FALSE(meets(x, slot(i)->getIndicator())) << selected << " " << i;
+            EXPECT_FALSE(meets(x, slot(i)->getNumberLabel())) << selected << " " << i;
+            const lv_area_t xa = coords(x), sa = coords(slot(i)->root);
+            EXPECT_TRUE(xa.x1 >= sa.x1 && xa.x2 <= sa.x2 && xa.y1 >= sa.y1 && xa.y2 <= sa.y2) << i;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- geometry
 
 namespace {

@@ -48,7 +48,10 @@ void PatternSelectorComponent::init(lv_obj_t* parent) {
     lv_obj_t* row = lv_obj_create(root);
     lv_obj_set_size(row, lv_pct(100), lv_pct(100));
     lv_obj_set_pos(row, 0, 0);
-    lv_obj_set_style_bg_opa(row, LV_OPA_TRANSP, 0);
+    // The row is painted in the bar's colour: the caption under it must not show
+    // through the gaps between the buttons.
+    lv_obj_set_style_bg_color(row, lv_color_hex(0xF0F0F0), 0);
+    lv_obj_set_style_bg_opa(row, LV_OPA_COVER, 0);
     lv_obj_set_style_border_width(row, 0, 0);
     lv_obj_set_style_pad_all(row, 0, 0);
     const int gap = scaled(2, 1, 4);
