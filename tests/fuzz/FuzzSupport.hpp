@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace ZvFuzz {
+
+inline void removeScratch();
 
 inline const std::filesystem::path& scratchDir() {
     static const std::filesystem::path dir = [] {
@@ -19,9 +22,16 @@ inline const std::filesystem::path& scratchDir() {
                                                       : std::filesystem::temp_directory_path();
         auto d = base / ("zv_fuzz_" + std::to_string(::getpid()));
         std::filesystem::create_directories(d);
+        std::atexit(removeScratch);
         return d;
     }();
     return dir;
+}
+
+// Gone when the run ends (a crash leaves it for the report).
+inline void removeScratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(scratchDir(), ec);
 }
 
 inline std::string writeScratch(const std::string& name, const uint8_t* data, size_t size) {

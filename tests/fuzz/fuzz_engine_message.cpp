@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -13,7 +14,7 @@
 #include "FuzzSupport.hpp"
 #include "engine/AudioEngine.hpp"
 #include "engine/InputPort.hpp"
-#include "engine/backend/IAudioOutputBackend.hpp"
+#include "engine/ModuleFactory.hpp"
 #include "ipc/SharedMemory/SharedMemory.hpp"
 
 namespace {
@@ -51,11 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string stem = "zv_fuzz_engine_" + std::to_string(::getpid());
     const std::string in = stem + "_in", out = stem + "_out";
     {
-        Engine::AudioEngine engine(in, out);
-        // The GUI's end takes every reply, so no send waits.
+        auto owned = std::make_unique<Engine::AudioEngine>(in, out);
+        Engine::AudioEngine& engine = *owned;
+        // The GUI's end takes every reply, so no send waits; it outlives the
+        // engine, whose last texts are flushed when it goes.
         IPC::SharedMemory gui(out, "gui");
         gui.startReaderThread();
-        ZV_FUZZ_CHECK(engine.initialize(std::shared_ptr<Engine::Core::IAudioOutputBackend>()));
+        // The master mixer, as initialize builds it without a device (initialize
+        // itself first warms a large heap, too slow to repeat for every input).
+        engine.getGraph().addModule(Engine::Module::ModuleFactory::instance().create("mix", &engine.getDispatcher()));
         engine.subscribeHandlers();
         post(engine, load("Mallet", "mallet.json", 0));
         post(engine, load("Saw Lead", "saw_lead.json", 1));
@@ -76,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const auto& module : graph.getModules())
             if (module->getType() == "mix")
                 for (const auto& port : module->getInputPorts()) ZV_FUZZ_CHECK(port->queued() <= 1);
-        gui.stopReaderThread();
+        owned.reset();
     }
     ::shm_unlink(IPC::SharedMemory::objectName(in).c_str());
     ::shm_unlink(IPC::SharedMemory::objectName(out).c_str());
