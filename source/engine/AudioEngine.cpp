@@ -9,6 +9,7 @@
 
 #include "common/Event.hpp"
 #include "common/Logger.hpp"
+#include "common/MessageKeys.hpp"
 #include "engine/BaseModule.hpp"
 #include "engine/ModuleFactory.hpp"
 #include "engine/config/InstrumentBuilder.hpp"
@@ -121,13 +122,13 @@ void AudioEngine::subscribeHandlers() {
     subscribed = true;
     auto& d = ipc.dispatcher;
     d.subscribe(Event::PlayStateChanged, [this](const json& j) { onPlayStateChanged(j); });
-    d.subscribe("set_bpm", [this](const json& j) { onSetBpm(j); });
-    d.subscribe("get_scene", [this](const json& j) { onGetScene(j); });
-    d.subscribe("get_graph", [this](const json& j) { onGetGraph(j); });
+    d.subscribe(std::string(Message::SetBpm), [this](const json& j) { onSetBpm(j); });
+    d.subscribe(std::string(Message::GetScene), [this](const json& j) { onGetScene(j); });
+    d.subscribe(std::string(Message::GetGraph), [this](const json& j) { onGetGraph(j); });
     d.subscribe(Event::InstrumentLoaded, [this](const json& j) { onInstrumentLoaded(j); });
     d.subscribe(Event::QuitApplication, [this](const json& j) { onQuit(j); });
-    d.subscribe("instr_delete", [this](const json& j) { onInstrumentDelete(j); });
-    d.subscribe("instr_path", [this](const json& j) { onInstrumentPath(j); });
+    d.subscribe(std::string(Message::InstrDelete), [this](const json& j) { onInstrumentDelete(j); });
+    d.subscribe(std::string(Message::InstrPath), [this](const json& j) { onInstrumentPath(j); });
 }
 
 void AudioEngine::start() {
@@ -250,11 +251,11 @@ void AudioEngine::applyTempoToSequencers() {
 }
 
 void AudioEngine::onPlayStateChanged(const json& data) {
-    if (const json* v = optionalKey(data, "isPlaying")) playing.exchange(Util::readBool(*v));
+    if (const json* v = optionalKey(data, Key::IsPlaying)) playing.exchange(Util::readBool(*v));
 }
 
 void AudioEngine::onSetBpm(const json& data) {
-    const json* v = optionalKey(data, "bpm");
+    const json* v = optionalKey(data, Key::Bpm);
     if (!v) return;
     const double tempo = readDouble(*v);
     if (!std::isfinite(tempo) || tempo < 0.0 || tempo > kMaxBpm) {
@@ -266,25 +267,25 @@ void AudioEngine::onSetBpm(const json& data) {
 }
 
 void AudioEngine::onGetScene(const json& /*data*/) {
-    ipc.dispatcher.send(json{{"type", "scene_info"}, {"data", exportText(graph, 0)}});
+    ipc.dispatcher.send(json{{Key::Type, Message::SceneInfo}, {Key::Data, exportText(graph, 0)}});
 }
 
 void AudioEngine::onGetGraph(const json& /*data*/) {
     const int all = JSONExporter::kParameters | JSONExporter::kConnections | JSONExporter::kSubmodules;
-    ipc.dispatcher.send(json{{"type", "graph_info"}, {"data", exportText(graph, all)}});
+    ipc.dispatcher.send(json{{Key::Type, Message::GraphInfo}, {Key::Data, exportText(graph, all)}});
 }
 
 void AudioEngine::onInstrumentLoaded(const json& data) {
-    const std::string instr = readString(requiredKey(data, "instr"));
-    json reply = {{"instr", instr}};
-    if (const json* track = optionalKey(data, "track")) reply["track"] = *track;
-    ipc.dispatcher.send(json{{"type", Event::InstrumentPath}, {"data", std::move(reply)}});
+    const std::string instr = readString(requiredKey(data, Key::Instr));
+    json reply = {{Key::Instr, instr}};
+    if (const json* track = optionalKey(data, Key::Track)) reply[Key::Track] = *track;
+    ipc.dispatcher.send(json{{Key::Type, Event::InstrumentPath}, {Key::Data, std::move(reply)}});
 }
 
 void AudioEngine::onQuit(const json& /*data*/) { running.exchange(false); }
 
 void AudioEngine::onInstrumentDelete(const json& data) {
-    const int slot = Util::readInt(requiredKey(data, "slot"));
+    const int slot = Util::readInt(requiredKey(data, Key::Slot));
     int instrumentId = 0;
     int sequencerId = 0;
     bool haveInstrument = false;
@@ -321,14 +322,15 @@ void AudioEngine::onInstrumentDelete(const json& data) {
 }
 
 void AudioEngine::onInstrumentPath(const json& data) {
-    const std::string instr = readString(requiredKey(data, "instr"));
-    const std::string path = readString(requiredKey(data, "path"));
+    const std::string instr = readString(requiredKey(data, Key::Instr));
+    const std::string path = readString(requiredKey(data, Key::Path));
     int track = -1;
-    if (const json* t = optionalKey(data, "track")) track = Util::readInt(*t);
+    if (const json* t = optionalKey(data, Key::Track)) track = Util::readInt(*t);
 
     auto& factory = Module::ModuleFactory::instance();
     Config::InstrumentBuilder builder(factory, ipc.dispatcher);
-    const json reply = {{"type", Event::GetCircleUpdate}, {"data", {{"instr", instr}, {"track", track}}}};
+    const json reply = {{Key::Type, Event::GetCircleUpdate},
+                        {Key::Data, {{Key::Instr, instr}, {Key::Track, track}}}};
     try {
         for (const auto& record : registry) {
             if (record.track == track && record.instr == instr) {
@@ -443,10 +445,10 @@ void AudioEngine::removeConnection(const std::string& sourceModule, const std::s
 
 void AudioEngine::subscribeModulesToEvents() {
     auto& d = ipc.dispatcher;
-    d.subscribe("sync", [](const json&) {});
-    d.subscribe("play_audio", [this](const json&) { playing.exchange(true); });
-    d.subscribe("stop_audio", [this](const json&) { playing.exchange(false); });
-    d.subscribe("get_graph_info", [](const json&) {});
+    d.subscribe(std::string(Message::Sync), [](const json&) {});
+    d.subscribe(std::string(Message::PlayAudio), [this](const json&) { playing.exchange(true); });
+    d.subscribe(std::string(Message::StopAudio), [this](const json&) { playing.exchange(false); });
+    d.subscribe(std::string(Message::GetGraphInfo), [](const json&) {});
 }
 
 } // namespace Engine

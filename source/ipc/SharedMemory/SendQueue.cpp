@@ -14,7 +14,8 @@ namespace {
 
 // Texts are written compactly with sorted keys, so "type" comes last.
 bool isReport(std::string_view text) {
-    static const std::string tail = std::string("\"type\":\"") + std::string(Message::TransportState) + "\"}";
+    static const std::string tail =
+        std::string("\"") + Key::Type + "\":\"" + std::string(Message::TransportState) + "\"}";
     return text.ends_with(tail);
 }
 

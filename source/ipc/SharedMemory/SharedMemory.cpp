@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/Logger.hpp"
+#include "common/MessageKeys.hpp"
 
 namespace bip = boost::interprocess;
 
@@ -43,7 +44,7 @@ timespec deadlineAfter(std::chrono::milliseconds delay) {
 std::string messageType(const std::string& text) {
     const auto j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_object()) {
-        const auto it = j.find("type");
+        const auto it = j.find(Key::Type);
         if (it != j.end() && it->is_string()) return it->get<std::string>();
     }
     return "?";
