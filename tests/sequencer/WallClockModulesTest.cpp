@@ -12,6 +12,7 @@
 #include "engine/module/EventEmitter.hpp"
 #include "ipc/SharedMemory/IIPC.hpp"
 #include "sequencer/SequencerTestSupport.hpp"
+#include "support/RecordingSender.hpp"
 
 using namespace Engine::Module;
 using nlohmann::json;
@@ -33,22 +34,6 @@ struct FakeClock {
     void advance(std::int64_t ns) { *now += ns; }
 };
 
-// Captures what a dispatcher sends.
-class RecordingSender : public IPC::IIPC {
-public:
-    bool connect(const std::string&) override { return true; }
-    bool disconnect() override { return true; }
-    bool isConnected() const override { return true; }
-    bool send(const std::vector<uint8_t>&) override { return true; }
-    bool send(const std::string& text) override {
-        sent.push_back(text);
-        return true;
-    }
-    bool receive(std::vector<uint8_t>&) override { return false; }
-    bool receive(std::string&) override { return false; }
-    std::vector<std::string> sent;
-};
-
 void deliver(Engine::EventDispatcher& d, const std::string& type, const json& payload) {
     for (auto& entry : d.handlers[type]) entry.handler(payload);
 }
@@ -65,7 +50,7 @@ void runAt(M& module, FakeClock& clock, EventSink& sink, const std::vector<std::
 }
 
 struct Arp {
-    RecordingSender sender;
+    ZvTest::RecordingSender sender;
     Engine::EventDispatcher dispatcher{&sender, nullptr};
     FakeClock clock;
     std::unique_ptr<IModule> owned = ModuleFactory::instance().create("arpegiator", &dispatcher);
@@ -177,13 +162,13 @@ TEST(Arpeggiator, NewSequenceContinuesAtIndex) {
 TEST(Arpeggiator, ModuleInfoReply) {
     Arp a;
     deliver(a.dispatcher, "get_module_info", {{"module_name", "someone_else"}});
-    EXPECT_TRUE(a.sender.sent.empty());
+    EXPECT_TRUE(a.sender.texts.empty());
     const std::string base = a.arp.getName().substr(0, a.arp.getName().rfind('_'));
     for (const std::string& name : {a.arp.getName(), base}) {
-        a.sender.sent.clear();
+        a.sender.texts.clear();
         deliver(a.dispatcher, "get_module_info", {{"module_name", name}});
-        ASSERT_EQ(a.sender.sent.size(), 1u) << name;
-        const json reply = json::parse(a.sender.sent[0]);
+        ASSERT_EQ(a.sender.texts.size(), 1u) << name;
+        const json reply = json::parse(a.sender.texts[0]);
         EXPECT_EQ(reply.at("type"), "module_info");
         EXPECT_EQ(reply.at("module_name"), a.arp.getName());
         EXPECT_EQ(reply.at("parameters"), (json{{"timeInterval", 500.0}, {"noteSequence", {60, 64, 67}}}));
