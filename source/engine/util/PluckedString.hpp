@@ -27,9 +27,11 @@ struct StringLoop {
   // Linear-interpolated read `delay` samples (2 .. 2046) behind the write position.
   double read(double delay) const {
     double pos = static_cast<double>(writeIndex) - delay;
-    while (pos < 0.0) pos += static_cast<double>(kSize);
-    const std::size_t i = static_cast<std::size_t>(pos) & kMask;
-    const double frac = pos - std::floor(pos);
+    if (pos < 0.0) pos += static_cast<double>(kSize); // delay < kSize: one wrap at most
+    // pos >= 0, so truncation is the floor
+    const std::size_t whole = static_cast<std::size_t>(pos);
+    const std::size_t i = whole & kMask;
+    const double frac = pos - static_cast<double>(whole);
     return buffer[(i + 1) & kMask] * frac + (1.0 - frac) * buffer[i];
   }
 

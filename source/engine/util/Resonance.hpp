@@ -24,8 +24,8 @@ struct Resonance {
   }
 
   double process(double x) {
-    // the last output's feedback last: a shorter dependency chain
-    double y = b0 * x + b1 * x1 + b2 * x2 - a2 * y2 - a1 * y1;
+    // b1 is 0 for this band-pass, so its term is left out; the last output's feedback last
+    double y = b0 * x + b2 * x2 - a2 * y2 - a1 * y1;
     if (std::abs(y) < 1e-30) y = 0.0;
     x2 = x1;
     x1 = x;
