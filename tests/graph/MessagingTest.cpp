@@ -8,7 +8,7 @@
 #include "common/Event.hpp"
 #include "common/EventDispatcher.hpp"
 #include "engine/ModuleFactory.hpp"
-#include "ipc/SharedMemory/IIPC.hpp"
+#include "support/RecordingSender.hpp"
 
 using nlohmann::json;
 using namespace GraphTest;
@@ -16,22 +16,6 @@ using Engine::EventDispatcher;
 using Engine::Module::ModuleFactory;
 
 namespace {
-
-// Keeps what the dispatcher sends.
-class RecordingSender : public IPC::IIPC {
-public:
-    bool connect(const std::string&) override { return true; }
-    bool disconnect() override { return true; }
-    bool isConnected() const override { return true; }
-    bool send(const std::vector<uint8_t>&) override { return true; }
-    bool send(const std::string& text) override {
-        sent.push_back(json::parse(text));
-        return true;
-    }
-    bool receive(std::vector<uint8_t>&) override { return false; }
-    bool receive(std::string&) override { return false; }
-    std::vector<json> sent;
-};
 
 // A polymorphic base ahead of the module base, so the module base does not
 // sit at the start of the object.
@@ -74,7 +58,7 @@ void deliver(EventDispatcher& d, const std::string& type, const json& data) {
 
 class Messaging : public testing::Test {
 protected:
-    RecordingSender sender;
+    ZvTest::RecordingSender sender;
     EventDispatcher dispatcher{&sender, nullptr};
 
     std::unique_ptr<ListeningModule> make(const std::string& text, const std::string& parent = "Lead") {
@@ -107,11 +91,11 @@ TEST_F(Messaging, ModuleInfoAnswersOnlyTheNamedModule) {
         {nullptr, 0},
     };
     for (const auto& c : cases) {
-        sender.sent.clear();
+        sender.texts.clear();
         deliver(dispatcher, "get_module_info", c.payload);
-        ASSERT_EQ(sender.sent.size(), c.replies) << c.payload.dump();
+        ASSERT_EQ(sender.texts.size(), c.replies) << c.payload.dump();
         if (c.replies) {
-            EXPECT_EQ(sender.sent[0],
+            EXPECT_EQ(json::parse(sender.texts[0]),
                       json({{"type", "module_info"}, {"module_name", full}, {"parameters", {{"level", 0.25}}}}));
         }
     }
@@ -160,5 +144,5 @@ TEST_F(Messaging, WithoutDispatcherNothingIsRegistered) {
     EXPECT_TRUE(dispatcher.handlers.empty());
     EXPECT_EQ(dynamic_cast<BaseModule&>(*m).getEventDispatcher(), nullptr);
     dynamic_cast<BaseModule&>(*m).sendModuleInfo(json::object()); // no dispatcher: no-op
-    EXPECT_TRUE(sender.sent.empty());
+    EXPECT_TRUE(sender.texts.empty());
 }
