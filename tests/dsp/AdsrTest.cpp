@@ -3,6 +3,9 @@
 #include "DspTestSupport.hpp"
 #include "engine/module/ADSRModule.hpp"
 
+#include <cmath>
+#include <memory>
+
 using namespace DspTest;
 using Engine::Module::ADSRModule;
 using Engine::Module::ADSRState;
@@ -179,4 +182,42 @@ TEST(ADSR, CloneKeepsStageAndLevel) {
     EXPECT_EQ(c->getLevel(), r.adsr.getLevel());
     r.adsr.sustain->value = 0.9;
     EXPECT_EQ(c->sustain->value, 0.5);
+}
+
+// Voices sharing one curve give, bit for bit, what envelopes of their own
+// give: notes starting at different times and block lengths, released in the
+// attack, the decay or the sustain, retriggered after their release, settings
+// changed during a note, and courses longer than the curve keeps.
+TEST(ADSR, VoicesOnASharedCurveMatchEnvelopesOfTheirOwn) {
+    struct Settings {
+        double attack, decay, sustain, release;
+    };
+    const Settings cases[] = {
+        {0.1, 0.1, 0.5, 0.5},  {0.0, 0.45, 0.0, 0.2}, {0.01, 0.3, 0.7, 0.35}, {1.2, 0.8, 0.8, 1.5},
+        {0.005, 0.2, 0.65, 0.12}, {0.0, 0.0, 0.5, 0.0}, {0.02, 0.05, 1.5, 0.1},  {13.0, 1.0, 0.5, 0.1},
+    };
+    for (const Settings& s : cases) {
+        SCOPED_TRACE(::testing::Message() << s.attack << " " << s.decay << " " << s.sustain << " " << s.release);
+        auto curve = std::make_shared<Engine::Util::ADSRCurve>();
+        constexpr int kVoices = 4;
+        ExpADSR shared[kVoices], own[kVoices];
+        for (auto& e : shared) e.curve = curve;
+        std::vector<double> in(700), a(700), b(700);
+        for (std::size_t i = 0; i < in.size(); ++i) in[i] = 0.25 + 0.5 * std::sin(0.01 * static_cast<double>(i));
+        for (int block = 0; block < 1500; ++block) {
+            for (int v = 0; v < kVoices; ++v) {
+                // voice v starts at block 7 v, holds for 60 + 200 v blocks, then starts again
+                const int t = block - 7 * v;
+                const bool gate = t >= 0 && (t % 400) < 60 + 90 * v;
+                const std::size_t n = 1 + static_cast<std::size_t>((block * 37 + v * 101) % 699);
+                const double sustain = block > 1200 && v == 1 ? 0.3 : s.sustain; // a knob turned
+                shared[v].process(in.data(), 600, a.data(), n, gate, 44100, s.attack, s.decay, sustain, s.release);
+                own[v].process(in.data(), 600, b.data(), n, gate, 44100, s.attack, s.decay, sustain, s.release);
+                for (std::size_t i = 0; i < n; ++i)
+                    ASSERT_EQ(a[i], b[i]) << "voice " << v << " block " << block << " sample " << i;
+                ASSERT_EQ(shared[v].state, own[v].state);
+                ASSERT_EQ(shared[v].level, own[v].level);
+            }
+        }
+    }
 }

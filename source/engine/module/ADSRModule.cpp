@@ -23,6 +23,8 @@ ADSRModule::ADSRModule(std::string moduleName) {
     decay = addParam<double>("decay", 0.1);
     sustain = addParam<double>("sustain", 0.5);
     release = addParam<double>("release", 0.5);
+    // the copies made for voices share it
+    env.curve = std::make_shared<Util::ADSRCurve>();
     createPorts();
 }
 

@@ -1,0 +1,49 @@
+#include "engine/util/ADSRCurve.hpp"
+
+#include "engine/util/ExpADSR.hpp"
+
+namespace Engine::Util {
+
+bool ADSRCurve::reach(const Key& k, std::size_t upTo, bool mayRestart) {
+  if (!started || !(k == key)) {
+    if (!mayRestart) return false;
+    key = k;
+    started = true;
+    levels.clear();
+    decayFrom = sustainFrom = kNever;
+    walkLevel = 0.0;
+    walkStage = ADSRStage::Idle;
+  }
+  if (sustainFrom != kNever || levels.size() >= upTo) return true;
+  if (upTo > kMaxSamples) return false;
+  const double cA = ExpADSR::coefficient(key.attack, key.sampleRate);
+  const double cD = ExpADSR::coefficient(key.decay, key.sampleRate);
+  while (levels.size() < upTo) {
+    // the release is never reached with the gate held from silence
+    ExpADSR::gatedStep(walkLevel, walkStage, key.attack, key.decay, 0.0, cA, cD, 0.0, key.sustain);
+    levels.push_back(walkLevel);
+    const std::size_t i = levels.size() - 1;
+    if (walkStage != ADSRStage::Attack && decayFrom == kNever) decayFrom = i;
+    if (walkStage == ADSRStage::Sustain) {
+      sustainFrom = i;
+      break;
+    }
+  }
+  return true;
+}
+
+void ADSRCurve::read(std::size_t from, std::size_t n, const double* in, std::size_t inEnd, double* out) const {
+  const std::size_t known = levels.size() > from ? levels.size() - from : 0;
+  const std::size_t stored = known < n ? known : n;
+  const std::size_t withInput = stored < inEnd ? stored : inEnd;
+  const double* lv = levels.data() + from;
+  std::size_t i = 0;
+  for (; i < withInput; ++i) out[i] = lv[i] * in[i];
+  for (; i < stored; ++i) out[i] = lv[i] * 0.0;
+  // past the stored course: the sustain level
+  const double s = key.sustain;
+  for (; i < inEnd && i < n; ++i) out[i] = s * in[i];
+  for (; i < n; ++i) out[i] = s * 0.0;
+}
+
+} // namespace Engine::Util
