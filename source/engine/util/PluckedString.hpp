@@ -25,8 +25,11 @@ struct StringLoop {
   }
 
   // Linear-interpolated read `delay` samples (2 .. 2046) behind the write position.
-  double read(double delay) const {
-    double pos = static_cast<double>(writeIndex) - delay;
+  double read(double delay) const { return readAt(writeIndex, delay); }
+
+  // The same read as seen from write position w (0 .. kSize - 1).
+  double readAt(std::size_t w, double delay) const {
+    double pos = static_cast<double>(w) - delay;
     if (pos < 0.0) pos += static_cast<double>(kSize); // delay < kSize: one wrap at most
     // pos >= 0, so truncation is the floor
     const std::size_t whole = static_cast<std::size_t>(pos);
@@ -119,32 +122,12 @@ public:
 
   // Renders n samples; in (may be null) past inCount reads as 0.
   void process(const double* in, std::size_t inCount, double* out, std::size_t n, bool gate,
-               const PluckedStringBlock& b) {
-    if (gate && !prevGate) burstRemaining = static_cast<std::size_t>(b.D[0]);
-    prevGate = gate;
-    const bool comb = b.strike >= 0.01;
-    for (std::size_t i = 0; i < n; ++i) {
-      double x = (in && i < inCount) ? in[i] : 0.0;
-      if (burstRemaining > 0) {
-        --burstRemaining;
-        x += nextNoise() * b.amp;
-      }
-      exciteState = exciteState + (x - exciteState) * b.c;
-      const double e = b.Hc * exciteState;
-      double acc = 0.0;
-      for (int k = 0; k < 2; ++k) {
-        StringLoop& loop = loops[k];
-        const double r = loop.read(b.D[k]);
-        acc += comb ? (r - loop.read(b.S[k])) * 0.707 : r;
-        const double u = b.L * loop.prevSample + (1.0 - b.L) * r;
-        loop.prevSample = r;
-        double z = u * b.G[k] + e;
-        if (std::abs(z) < 1e-30) z = 0.0;
-        loop.write(z);
-      }
-      out[i] = 0.5 * acc;
-    }
-  }
+               const PluckedStringBlock& b);
+
+private:
+  // Excitation (after the low-pass, times Hc) for the c samples from block offset i0.
+  void excite(const double* in, std::size_t inCount, std::size_t i0, std::size_t c,
+              const PluckedStringBlock& b, double* e);
 };
 
 } // namespace Engine::Util
