@@ -9,31 +9,47 @@ constexpr std::size_t kChunk = 128;
 
 using Lane = std::int32_t;
 
-// r[j] = loop.readAt(w0 + j, delay) for j < c, with w0 + c <= kSize. Where the c reads
-// start at consecutive buffer slots with no wrap, the slots are loaded in a row.
+// r[j] = loop.readAt(w0 + j, delay) for j < c, with w0 + c <= kSize: the same position,
+// truncation and fraction per lane. Where the c reads start at consecutive buffer slots
+// short of the buffer's end, the slots are loaded in a row, else one by one.
 __attribute__((always_inline)) inline void readChunk(const StringLoop& loop, std::size_t w0, double delay,
                                                      double* __restrict r, std::size_t c) {
-    const double size = static_cast<double>(StringLoop::kSize);
-    double pos0 = static_cast<double>(w0) - delay;
-    if (pos0 < 0.0) pos0 += size;
-    // the same truncation read() does, as long as pos0 is in range
-    if (pos0 >= 0.0 && pos0 + static_cast<double>(c) < static_cast<double>(StringLoop::kMask)) {
-        const Lane whole0 = static_cast<Lane>(pos0);
-        const double* __restrict base = loop.buffer.data() + whole0;
-        const Lane first = static_cast<Lane>(w0);
-        Lane mismatch = 0;
-        for (std::size_t j = 0; j < c; ++j) {
-            const Lane lane = static_cast<Lane>(j);
-            double pos = static_cast<double>(first + lane) - delay;
-            pos = pos < 0.0 ? pos + size : pos;
-            const Lane whole = static_cast<Lane>(pos);
-            const double frac = pos - static_cast<double>(whole);
-            mismatch |= whole ^ (whole0 + lane);
-            r[j] = base[j + 1] * frac + (1.0 - frac) * base[j];
-        }
-        if (mismatch == 0) return;
+    constexpr double size = static_cast<double>(StringLoop::kSize);
+    constexpr Lane mask = static_cast<Lane>(StringLoop::kMask);
+    if (!(delay >= 0.0 && delay < size)) {
+        for (std::size_t j = 0; j < c; ++j) r[j] = loop.readAt(w0 + j, delay);
+        return;
     }
-    for (std::size_t j = 0; j < c; ++j) r[j] = loop.readAt(w0 + j, delay);
+    // from here on every position lies in [0, kSize]
+    const double* __restrict buffer = loop.buffer.data();
+    const Lane first = static_cast<Lane>(w0);
+    const double posFirst = static_cast<double>(w0) - delay;
+    const double posLast = static_cast<double>(w0 + c - 1) - delay;
+    if ((posFirst < 0.0) == (posLast < 0.0)) {
+        const Lane whole0 = static_cast<Lane>(posFirst < 0.0 ? posFirst + size : posFirst);
+        if (whole0 + static_cast<Lane>(c) <= mask) {
+            const double* __restrict base = buffer + whole0;
+            Lane mismatch = 0;
+            for (std::size_t j = 0; j < c; ++j) {
+                const Lane lane = static_cast<Lane>(j);
+                double pos = static_cast<double>(first + lane) - delay;
+                pos = pos < 0.0 ? pos + size : pos;
+                const Lane whole = static_cast<Lane>(pos);
+                const double frac = pos - static_cast<double>(whole);
+                mismatch |= whole ^ (whole0 + lane);
+                r[j] = base[j + 1] * frac + (1.0 - frac) * base[j];
+            }
+            if (mismatch == 0) return;
+        }
+    }
+    for (std::size_t j = 0; j < c; ++j) {
+        double pos = static_cast<double>(first + static_cast<Lane>(j)) - delay;
+        pos = pos < 0.0 ? pos + size : pos;
+        const Lane whole = static_cast<Lane>(pos);
+        const double frac = pos - static_cast<double>(whole);
+        const Lane i = whole & mask;
+        r[j] = buffer[(i + 1) & mask] * frac + (1.0 - frac) * buffer[i];
+    }
 }
 
 // One loop over c samples whose reads all lie behind the chunk's first write:
