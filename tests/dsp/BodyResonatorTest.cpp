@@ -156,3 +156,52 @@ TEST(BodyResonator, MessagesAndCopies) {
     r.q->value = 2;
     EXPECT_EQ(c.q->value, 100.0);
 }
+
+// The block routine (vector and portable forms) against the per-sample
+// sections, bit for bit: odd block lengths around the chunk size, short
+// input, and a ring-out long enough to reach the near-silence flush. Each
+// section also plays alone (the others all zero), so its flush shows in the mix.
+TEST(BodyResonator, BlockRoutineMatchesThePerSampleSections) {
+    using Resonance = BodyResonatorModule::Resonance;
+    using Block = void (*)(std::array<Resonance, 3>&, const double*, std::size_t, double*, std::size_t, double,
+                           double);
+    for (Block routine : {Block(&Resonance::processThree), Block(&Resonance::processThreePortable)}) {
+        for (int solo : {-1, 0, 1, 2}) {
+            std::array<Resonance, 3> fast{}, ref{};
+            const double centres[3] = {180.0, 489.6, 955.8};
+            for (int k = 0; k < 3; ++k) {
+                if (solo >= 0 && k != solo) continue;
+                fast[k].design(centres[k], 0.5, 44100);
+                ref[k].design(centres[k], 0.5, 44100);
+            }
+            std::uint32_t seed = 7;
+            std::size_t flushed = 0;
+            const std::size_t lengths[] = {1, 3, 127, 128, 129, 700, 2, 256, 4099, 511, 5000};
+            for (std::size_t b = 0; b < std::size(lengths); ++b) {
+                const std::size_t n = lengths[b];
+                // noise in the first blocks, then silence; every third block is short
+                std::vector<double> x(b % 3 == 2 ? n / 2 : n, 0.0);
+                for (auto& v : x) {
+                    seed = seed * 1664525u + 1013904223u;
+                    v = b < 6 ? static_cast<double>(seed) / 4294967296.0 - 0.5 : 0.0;
+                }
+                std::vector<double> got(n), want(n);
+                routine(fast, x.data(), x.size(), got.data(), n, 0.7, 0.3);
+                for (std::size_t i = 0; i < n; ++i) {
+                    const double xi = i < x.size() ? x[i] : 0.0;
+                    const double y0 = ref[0].process(xi), y1 = ref[1].process(xi), y2 = ref[2].process(xi);
+                    want[i] = (((y0 + y1) + y2) / 3.0) * 0.7 + 0.3 * xi;
+                }
+                ASSERT_EQ(got, want) << "solo " << solo << " block " << b;
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_EQ(fast[k].x1, ref[k].x1);
+                    EXPECT_EQ(fast[k].x2, ref[k].x2);
+                    EXPECT_EQ(fast[k].y1, ref[k].y1);
+                    EXPECT_EQ(fast[k].y2, ref[k].y2);
+                }
+                flushed += b + 1 == std::size(lengths) && ref[0].y1 == 0.0 && ref[2].y1 == 0.0 ? 1 : 0;
+            }
+            EXPECT_EQ(flushed, 1u) << "the ring-out reached the flush";
+        }
+    }
+}

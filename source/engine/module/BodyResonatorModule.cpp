@@ -85,18 +85,7 @@ void BodyResonatorModule::process(Core::AudioContext& ctx) {
     auto& buf = block->editBuffer();
     buf.resize(n);
     const auto& x = in->peekBuffer();
-    const std::size_t xCount = x.size();
-    const double dry = 1.0 - m;
-    // the sections work on a local copy, so their memory stays in registers for the block
-    std::array<Resonance, 3> b = bands;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double xi = i < xCount ? x[i] : 0.0;
-        const double y0 = b[0].process(xi);
-        const double y1 = b[1].process(xi);
-        const double y2 = b[2].process(xi);
-        buf[i] = (((y0 + y1) + y2) / 3.0) * m + dry * xi;
-    }
-    bands = b;
+    Resonance::processThree(bands, x.data(), x.size(), buf.data(), n, m, 1.0 - m);
     block->setBufferSize(n);
     if (out) out->send(block);
 }

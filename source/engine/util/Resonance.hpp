@@ -1,8 +1,11 @@
 #pragma once
-// One constant 0 dB peak-gain band-pass section (direct form I) for the body resonator.
+// One constant 0 dB peak-gain band-pass section (direct form I) for the body resonator,
+// and the block routine that runs three of them in parallel.
 // Called from the engine thread inside graph processing.
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 
 namespace Engine::Util {
 
@@ -35,6 +38,16 @@ struct Resonance {
   }
 
   void reset() { x1 = x2 = y1 = y2 = 0.0; }
+
+  // out[i] = (((y0 + y1) + y2) / 3) * wet + dry * x[i], y the three sections'
+  // process(x[i]), for i < n; x past xCount reads as 0. The same values as
+  // the per-sample form: the feed-forward terms and the mix run in vector
+  // loops, only the feedback recursion sample by sample.
+  static void processThree(std::array<Resonance, 3>& sections, const double* x, std::size_t xCount, double* out,
+                           std::size_t n, double wet, double dry);
+  // processThree without vector instructions (what runs where AVX2 is missing).
+  static void processThreePortable(std::array<Resonance, 3>& sections, const double* x, std::size_t xCount,
+                                   double* out, std::size_t n, double wet, double dry);
 };
 
 } // namespace Engine::Util
