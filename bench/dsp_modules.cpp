@@ -51,7 +51,7 @@ std::shared_ptr<Signal::ControlSignal> rampCurve() {
 
 // Runs one module block after block; feed() queues its inputs before each block.
 template <typename M, typename Setup, typename Feed>
-void runModule(benchmark::State& state, Setup setup, Feed feed, bool gate = true) {
+void runModule(benchmark::State& state, Setup setup, Feed feed, bool gate = true, double frequency = 220.0) {
     Util::ScopedDenormalFlush flush;
     M module;
     setup(module);
@@ -59,7 +59,7 @@ void runModule(benchmark::State& state, Setup setup, Feed feed, bool gate = true
     for (auto _ : state) {
         feed(module);
         ctx.gate = gate;
-        ctx.frequency = 220.0;
+        ctx.frequency = frequency;
         module.process(ctx);
         benchmark::ClobberMemory();
     }
@@ -100,6 +100,10 @@ void BM_BodyResonator(benchmark::State& state) {
 }
 void BM_WaveguideString(benchmark::State& state) {
     runModule<WaveguideStringModule>(state, [](auto&) {}, [](auto&) {});
+}
+// A high note: short loops, so short chunks.
+void BM_WaveguideStringHigh(benchmark::State& state) {
+    runModule<WaveguideStringModule>(state, [](auto&) {}, [](auto&) {}, true, 987.77);
 }
 void BM_Mix8(benchmark::State& state) {
     auto in = noiseBlock();
@@ -214,6 +218,7 @@ BENCHMARK(BM_Filter);
 BENCHMARK(BM_FilterSweptCutoff);
 BENCHMARK(BM_BodyResonator);
 BENCHMARK(BM_WaveguideString);
+BENCHMARK(BM_WaveguideStringHigh);
 BENCHMARK(BM_Mix8);
 BENCHMARK(BM_VoiceChain)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_FilterDecayingTail)->ArgName("ftz")->Arg(0)->Arg(1);

@@ -9,14 +9,33 @@ constexpr std::size_t kChunk = 128;
 
 using Lane = std::int32_t;
 
+constexpr double kSizeD = static_cast<double>(StringLoop::kSize);
+constexpr Lane kMaskLane = static_cast<Lane>(StringLoop::kMask);
+
+// Reads of consecutive lanes from base = buffer + whole0, the wrap the same for every lane
+// (given, not tested). Returns nonzero when a lane's slot is not whole0 + lane.
+template <bool Wrapped>
+__attribute__((always_inline)) inline Lane runOfReads(const double* __restrict base, Lane first, Lane whole0,
+                                                      double delay, double* __restrict r, std::size_t c) {
+    Lane mismatch = 0;
+    const Lane n = static_cast<Lane>(c);
+    for (Lane j = 0; j < n; ++j) {
+        double pos = static_cast<double>(first + j) - delay;
+        if constexpr (Wrapped) pos += kSizeD;
+        const Lane whole = static_cast<Lane>(pos);
+        const double frac = pos - static_cast<double>(whole);
+        mismatch |= whole ^ (whole0 + j);
+        r[j] = base[j + 1] * frac + (1.0 - frac) * base[j];
+    }
+    return mismatch;
+}
+
 // r[j] = loop.readAt(w0 + j, delay) for j < c, with w0 + c <= kSize: the same position,
 // truncation and fraction per lane. Where the c reads start at consecutive buffer slots
 // short of the buffer's end, the slots are loaded in a row, else one by one.
 __attribute__((always_inline)) inline void readChunk(const StringLoop& loop, std::size_t w0, double delay,
                                                      double* __restrict r, std::size_t c) {
-    constexpr double size = static_cast<double>(StringLoop::kSize);
-    constexpr Lane mask = static_cast<Lane>(StringLoop::kMask);
-    if (!(delay >= 0.0 && delay < size)) {
+    if (!(delay >= 0.0 && delay < kSizeD)) {
         for (std::size_t j = 0; j < c; ++j) r[j] = loop.readAt(w0 + j, delay);
         return;
     }
@@ -25,30 +44,25 @@ __attribute__((always_inline)) inline void readChunk(const StringLoop& loop, std
     const Lane first = static_cast<Lane>(w0);
     const double posFirst = static_cast<double>(w0) - delay;
     const double posLast = static_cast<double>(w0 + c - 1) - delay;
+    // positions grow with the lane: the first and last tell whether every lane wraps alike
     if ((posFirst < 0.0) == (posLast < 0.0)) {
-        const Lane whole0 = static_cast<Lane>(posFirst < 0.0 ? posFirst + size : posFirst);
-        if (whole0 + static_cast<Lane>(c) <= mask) {
-            const double* __restrict base = buffer + whole0;
-            Lane mismatch = 0;
-            for (std::size_t j = 0; j < c; ++j) {
-                const Lane lane = static_cast<Lane>(j);
-                double pos = static_cast<double>(first + lane) - delay;
-                pos = pos < 0.0 ? pos + size : pos;
-                const Lane whole = static_cast<Lane>(pos);
-                const double frac = pos - static_cast<double>(whole);
-                mismatch |= whole ^ (whole0 + lane);
-                r[j] = base[j + 1] * frac + (1.0 - frac) * base[j];
-            }
+        const bool wrapped = posFirst < 0.0;
+        const Lane whole0 = static_cast<Lane>(wrapped ? posFirst + kSizeD : posFirst);
+        if (whole0 + static_cast<Lane>(c) <= kMaskLane) {
+            const double* base = buffer + whole0;
+            const Lane mismatch = wrapped ? runOfReads<true>(base, first, whole0, delay, r, c)
+                                          : runOfReads<false>(base, first, whole0, delay, r, c);
             if (mismatch == 0) return;
         }
     }
-    for (std::size_t j = 0; j < c; ++j) {
-        double pos = static_cast<double>(first + static_cast<Lane>(j)) - delay;
-        pos = pos < 0.0 ? pos + size : pos;
+    const Lane n = static_cast<Lane>(c);
+    for (Lane j = 0; j < n; ++j) {
+        double pos = static_cast<double>(first + j) - delay;
+        pos = pos < 0.0 ? pos + kSizeD : pos;
         const Lane whole = static_cast<Lane>(pos);
         const double frac = pos - static_cast<double>(whole);
-        const Lane i = whole & mask;
-        r[j] = buffer[(i + 1) & mask] * frac + (1.0 - frac) * buffer[i];
+        const Lane i = whole & kMaskLane;
+        r[j] = buffer[(i + 1) & kMaskLane] * frac + (1.0 - frac) * buffer[i];
     }
 }
 
@@ -63,14 +77,10 @@ __attribute__((always_inline)) inline void loopChunk(StringLoop& loop, double D,
     reads[0] = loop.prevSample;
     double* __restrict r = reads + 1;
     readChunk(loop, w0, D, r, c);
-    if (comb) {
-        readChunk(loop, w0, S, strikes, c);
-        for (std::size_t j = 0; j < c; ++j) term[j] = (r[j] - strikes[j]) * 0.707;
-    } else {
-        for (std::size_t j = 0; j < c; ++j) term[j] = r[j];
-    }
+    if (comb) readChunk(loop, w0, S, strikes, c);
     double* __restrict dst = loop.buffer.data() + w0;
     for (std::size_t j = 0; j < c; ++j) {
+        term[j] = comb ? (r[j] - strikes[j]) * 0.707 : r[j];
         const double u = L * reads[j] + (1.0 - L) * r[j];
         const double z = u * G + e[j];
         dst[j] = std::abs(z) < 1e-30 ? 0.0 : z;
