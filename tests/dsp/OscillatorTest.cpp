@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include "DspTestSupport.hpp"
 #include "engine/module/OscillatorModule.hpp"
+#include "engine/util/NoiseGenerator.hpp"
+#include "engine/util/WaveOscillator.hpp"
 
 using namespace DspTest;
 using Engine::Module::OscillatorModule;
@@ -252,4 +259,101 @@ TEST(Oscillator, CloneStartsAtPhaseZeroWithOwnParameters) {
     EXPECT_EQ(c->pitch->value, 5.0);
     EXPECT_NE(c->getOutputPortByName("out"), osc.getOutputPortByName("out"));
     EXPECT_EQ(c->getParameterByName("pitch"), c->pitch);
+}
+
+namespace {
+
+// The oscillator as one scalar loop, sample by sample: the block routine must give its bits.
+std::vector<double> scalarRender(double& phase, std::size_t n, int wave, double f, double sr,
+                                 const std::vector<double>* cv, Engine::Util::NoiseGenerator& noise) {
+    using Engine::Util::WaveOscillator;
+    std::vector<double> out(n);
+    double p = phase, inc = f / sr, lastCv = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (cv) {
+            const double c = i < cv->size() ? (*cv)[i] : 0.0;
+            if (i == 0 || !(c == lastCv)) {
+                inc = std::pow(2.0, (c - 1.0) * 24.0 / 12.0) * f / sr;
+                lastCv = c;
+            }
+        }
+        out[i] = wave == 4 ? static_cast<double>(noise.next()) / 2147483647.0 * 2.0 - 1.0
+                           : WaveOscillator::sample(wave, p);
+        p += inc;
+        if (!(p < 1.0 && p >= 0.0)) {
+            p -= std::floor(p);
+            if (!(p < 1.0 && p >= 0.0)) p = 0.0;
+        }
+    }
+    phase = p;
+    return out;
+}
+
+void expectSameBits(const std::vector<double>& got, const std::vector<double>& want, const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got[i]), std::bit_cast<std::uint64_t>(want[i]))
+            << what << " sample " << i << ": " << got[i] << " vs " << want[i];
+}
+
+} // namespace
+
+TEST(Oscillator, BlockRenderGivesTheScalarLoopsBits) {
+    using Engine::Util::NoiseGenerator;
+    using Engine::Util::WaveOscillator;
+    std::vector<double> ramp(300);
+    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = 0.5 + static_cast<double>(i / 7) * 0.01;
+    const std::vector<double> held(40, 1.25);
+    struct Case {
+        double start, f;
+        std::size_t n;
+        const std::vector<double>* cv;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // starting phases outside [0, 1) take the library sine on their first sample
+    const Case cases[] = {{0.0, 220.0, 512, nullptr},    {0.3, 1234.5, 37, nullptr},  {0.999, 44100.0, 9, nullptr},
+                          {0.0, 70000.0, 64, nullptr},   {0.2, -517.0, 100, nullptr}, {1.25, 440.0, 33, nullptr},
+                          {-0.375, 440.0, 5, nullptr},   {7.0, 100.0, 1, nullptr},    {nan, 100.0, 3, nullptr},
+                          {0.1, 330.0, 512, &ramp},      {0.6, 880.0, 64, &held},     {-2.5, 50.0, 17, &ramp}};
+    for (int wave = -1; wave <= 4; ++wave) {
+        for (const Case& c : cases) {
+            const std::string what = "waveform " + std::to_string(wave) + " from " + std::to_string(c.start) + " at " +
+                                     std::to_string(c.f) + " Hz, " + std::to_string(c.n) + (c.cv ? " with cv" : "");
+            NoiseGenerator reference = NoiseGenerator::shared();
+            double refPhase = c.start;
+            const auto want = scalarRender(refPhase, c.n, wave, c.f, 44100.0, c.cv, reference);
+            WaveOscillator osc;
+            osc.phase = c.start;
+            std::vector<double> got(c.n);
+            osc.render(got.data(), c.n, wave, c.f, 44100.0, c.cv ? c.cv->data() : nullptr, c.cv ? c.cv->size() : 0);
+            expectSameBits(got, want, what);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(osc.phase), std::bit_cast<std::uint64_t>(refPhase)) << what;
+        }
+    }
+}
+
+TEST(Oscillator, PortableShapeGivesTheVectorShapesBits) {
+    using Engine::Util::WaveOscillator;
+    std::vector<double> phases = {0.0, 0.25, 0.5, 0.75, std::nextafter(1.0, 0.0), std::nextafter(0.5, 0.0),
+                                  std::nextafter(0.25, 0.0), 5e-324};
+    std::uint32_t s = 7;
+    while (phases.size() < 203) {
+        s = s * 1664525u + 1013904223u;
+        phases.push_back(static_cast<double>(s >> 8) / 16777216.0);
+    }
+    std::vector<double> drawn = {0.0, 1.0, 2147483647.0, 1073741823.0};
+    while (drawn.size() < 203) {
+        s = s * 1664525u + 1013904223u;
+        drawn.push_back(static_cast<double>(s >> 1));
+    }
+    for (int wave = -1; wave <= 5; ++wave) {
+        const auto& in = wave == 4 ? drawn : phases;
+        std::vector<double> machine = in, portable = in, single(in.size());
+        WaveOscillator::shapeInPlace(wave, machine.data(), machine.size());
+        WaveOscillator::shapeInPlacePortable(wave, portable.data(), portable.size());
+        for (std::size_t i = 0; i < in.size(); ++i)
+            single[i] = wave == 4 ? WaveOscillator::noise(in[i]) : WaveOscillator::sample(wave, in[i]);
+        expectSameBits(machine, single, "vector width, waveform " + std::to_string(wave));
+        expectSameBits(portable, single, "portable, waveform " + std::to_string(wave));
+    }
 }
