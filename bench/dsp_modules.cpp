@@ -75,6 +75,9 @@ void BM_OscillatorSawWithCV(benchmark::State& state) {
         state, [](auto& m) { m.setWaveform(WaveformType::Sawtooth); },
         [&](auto& m) { m.getInputPortByName("freqcv")->receive(cv); });
 }
+void BM_OscillatorNoise(benchmark::State& state) {
+    runModule<OscillatorModule>(state, [](auto& m) { m.setWaveform(WaveformType::Noise); }, [](auto&) {});
+}
 void BM_ADSR(benchmark::State& state) {
     auto in = noiseBlock();
     runModule<ADSRModule>(state, [](auto&) {}, [&](auto& m) { m.getInputPortByName("in")->receive(in); });
@@ -212,6 +215,7 @@ void BM_StringTail(benchmark::State& state) {
 
 BENCHMARK(BM_OscillatorSine);
 BENCHMARK(BM_OscillatorSawWithCV);
+BENCHMARK(BM_OscillatorNoise);
 BENCHMARK(BM_ADSR);
 BENCHMARK(BM_Envelope);
 BENCHMARK(BM_Filter);

@@ -1,6 +1,7 @@
 #include "engine/OutputPort.hpp"
 
 #include <algorithm>
+#include <typeinfo>
 #include <utility>
 
 namespace Engine::Port {
@@ -22,19 +23,32 @@ void OutputPort::send(std::shared_ptr<Signal::ISignal> signal) {
     last = std::move(signal);
 }
 
+namespace {
+
+// The signal as audio, or nullptr; a plain AudioSignal needs no dynamic cast.
+Signal::AudioSignal* asAudio(Signal::ISignal* signal) {
+    if (typeid(*signal) == typeid(Signal::AudioSignal)) return static_cast<Signal::AudioSignal*>(signal);
+    return dynamic_cast<Signal::AudioSignal*>(signal);
+}
+
+} // namespace
+
 std::shared_ptr<Signal::AudioSignal> OutputPort::getLastAudioSignal() const {
     if (!last || last->getType() != Signal::SignalType::Audio) return {};
-    return std::dynamic_pointer_cast<Signal::AudioSignal>(last);
+    auto* audio = asAudio(last.get());
+    if (!audio) return {};
+    return std::shared_ptr<Signal::AudioSignal>(last, audio);
 }
 
 std::shared_ptr<Signal::AudioSignal> OutputPort::reuseAudio(std::size_t frames) {
     // Reusable only when this port holds the last block alone: every queue
-    // and consumer has released it.
+    // and consumer has released it. The reference moves out (no count
+    // traffic); send() keeps the block again.
     if (last && last.use_count() == 1) {
-        if (auto audio = std::dynamic_pointer_cast<Signal::AudioSignal>(last)) {
+        if (auto* audio = asAudio(last.get())) {
             audio->editBuffer().resize(frames);
             audio->setBufferSize(frames);
-            return audio;
+            return std::shared_ptr<Signal::AudioSignal>(std::move(last), audio);
         }
     }
     return std::make_shared<Signal::AudioSignal>(std::vector<double>(frames, 0.0), frames);

@@ -35,7 +35,8 @@ public:
 
     // An audio signal of `frames` samples to fill and send: the last one sent
     // when nobody else holds it any more, else a new one. Contents are stale;
-    // the caller writes every sample.
+    // the caller writes every sample. A reused block is the caller's alone
+    // (getLastSignal() is empty) until it is sent.
     std::shared_ptr<Signal::AudioSignal> reuseAudio(std::size_t frames);
 
 private:

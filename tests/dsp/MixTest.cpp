@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "DspTestSupport.hpp"
 #include "engine/AditiveMix.hpp"
 #include "engine/module/MixModule.hpp"
+#include "engine/util/FastMath.hpp"
 
 using namespace DspTest;
 using Engine::Core::AditiveMix;
@@ -118,4 +124,44 @@ TEST(Mix, CloneSharesLevelsAndContinuesHandingOut) {
     m.getLevels()[2]->value = 0.9;
     EXPECT_EQ(c.getLevels()[2]->value, 0.9);
     EXPECT_NEAR(mixOnce(c, {{3, {1.0}}})[0], std::tanh(0.9), 1e-12);
+}
+
+TEST(Mix, SumGivesTheBitsOfAddingOneInputAfterAnother) {
+    using Engine::Signal::AudioSignal;
+    // lengths per input: 0 = no input; the first input's length is the block's
+    const std::vector<std::vector<int>> layouts = {
+        {37}, {37, 37}, {37, 37, 37, 37}, {37, 37, 37, 37, 37}, {37, 37, 37, 37, 37, 37, 37, 37, 37, 37, 37},
+        {37, 0, 37, 0, 0, 37, 37, 37}, {37, 37, 5, 37, 37, 37, 37, 0, 36}, {512, 512, 511, 512, 512, 512, 512, 512},
+        {9, 40, 3, 9}, {0, 12, 12}};
+    std::uint32_t s = 3;
+    for (const auto& layout : layouts) {
+        std::vector<std::shared_ptr<AudioSignal>> inputs;
+        for (int len : layout) {
+            if (len == 0) {
+                inputs.push_back(nullptr);
+                continue;
+            }
+            std::vector<double> v(static_cast<std::size_t>(len));
+            for (auto& x : v) {
+                s = s * 1664525u + 1013904223u;
+                x = static_cast<double>(s) / 2147483648.0 - 1.0;
+            }
+            v[0] = -0.0;
+            inputs.push_back(std::make_shared<AudioSignal>(std::move(v), static_cast<std::size_t>(len)));
+        }
+        const std::size_t n = inputs.front() ? inputs.front()->peekBuffer().size() : 0;
+        const double g = 0.9 / std::sqrt(static_cast<double>(inputs.size()));
+        std::vector<double> want(n, 0.0);
+        for (const auto& in : inputs) {
+            if (!in) continue;
+            for (std::size_t i = 0; i < std::min(n, in->peekBuffer().size()); ++i) want[i] += g * in->peekBuffer()[i];
+        }
+        Engine::Util::FastMath::tanhInPlace(want.data(), want.size());
+        std::vector<double> got(3, 7.0);
+        ASSERT_TRUE(AditiveMix::mixInto(inputs, got));
+        ASSERT_EQ(got.size(), n);
+        for (std::size_t i = 0; i < n; ++i)
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(got[i]), std::bit_cast<std::uint64_t>(want[i]))
+                << layout.size() << " inputs, sample " << i;
+    }
 }

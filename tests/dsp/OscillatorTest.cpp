@@ -328,6 +328,7 @@ TEST(Oscillator, BlockRenderGivesTheScalarLoopsBits) {
             osc.render(got.data(), c.n, wave, c.f, 44100.0, c.cv ? c.cv->data() : nullptr, c.cv ? c.cv->size() : 0);
             expectSameBits(got, want, what);
             EXPECT_EQ(std::bit_cast<std::uint64_t>(osc.phase), std::bit_cast<std::uint64_t>(refPhase)) << what;
+            EXPECT_EQ(NoiseGenerator::shared().next(), reference.next()) << what << ": the engine's generator moved on";
         }
     }
 }

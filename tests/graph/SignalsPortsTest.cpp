@@ -144,6 +144,29 @@ TEST(GraphPorts, NullSignalIsIgnored) {
     EXPECT_EQ(out->getLastAudioSignal(), block);
 }
 
+TEST(GraphPorts, AReusedBlockIsTheCallersUntilSentAndOnlyAudioIsReused) {
+    auto out = std::make_shared<OutputPort>("out", SignalType::Audio);
+    out->send(std::make_shared<AudioSignal>(std::vector<double>(4, 1.0), 4));
+    const auto* kept = out->getLastSignal().get();
+    auto block = out->reuseAudio(4);
+    EXPECT_EQ(block.get(), kept);
+    EXPECT_EQ(block.use_count(), 1);
+    EXPECT_FALSE(out->getLastSignal());
+    EXPECT_FALSE(out->getLastAudioSignal());
+    out->send(block);
+    EXPECT_EQ(out->getLastAudioSignal(), block);
+
+    // a control curve sent last stays; the audio block is new
+    auto control = std::make_shared<OutputPort>("cv", SignalType::Control);
+    auto curve = std::make_shared<ControlSignal>(std::vector<double>(4, 0.5));
+    control->send(curve);
+    curve.reset();
+    auto fresh = control->reuseAudio(4);
+    EXPECT_NE(static_cast<const void*>(fresh.get()), static_cast<const void*>(control->getLastSignal().get()));
+    EXPECT_TRUE(control->getLastSignal());
+    EXPECT_FALSE(control->getLastAudioSignal());
+}
+
 TEST(GraphPorts, ReuseAudioOnlyWhenNobodyElseHoldsTheBlock) {
     auto out = std::make_shared<OutputPort>("out", SignalType::Audio);
     auto in = std::make_shared<InputPort>("in", SignalType::Audio);

@@ -80,7 +80,7 @@ void MixModule::process(Core::AudioContext&) {
         if (auto sig = std::dynamic_pointer_cast<Signal::AudioSignal>(port->get())) present.push_back(std::move(sig));
     }
     if (present.empty() || !mixStrategy) return;
-    const std::shared_ptr<Port::OutputPort> out = outputPorts.empty() ? nullptr : outputPorts.front();
+    Port::OutputPort* const out = outputPorts.empty() ? nullptr : outputPorts.front().get();
     if (out && typeid(*mixStrategy) == typeid(Core::AditiveMix)) {
         // the additive sum straight into a reused block
         auto block = out->reuseAudio(present.front()->peekBuffer().size());

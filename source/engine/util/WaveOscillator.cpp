@@ -11,7 +11,11 @@ double phaseChain(double* out, std::size_t n, double p, double f, double sr, con
                   std::size_t cvCount) {
     double inc = f / sr;
     double lastCv = 0.0;
-    NoiseGenerator* noise = Draws ? &NoiseGenerator::shared() : nullptr;
+    // a local copy keeps the generator's state in registers; it is stored back after the block
+    auto noise = [] {
+        if constexpr (Draws) return NoiseGenerator::shared();
+        else return nullptr;
+    }();
     for (std::size_t i = 0; i < n; ++i) {
         if constexpr (HasCv) {
             // one power per new control value; a held value keeps its increment
@@ -21,7 +25,7 @@ double phaseChain(double* out, std::size_t n, double p, double f, double sr, con
                 lastCv = c;
             }
         }
-        if constexpr (Draws) out[i] = static_cast<double>(noise->next());
+        if constexpr (Draws) out[i] = static_cast<double>(noise.next());
         else out[i] = p;
         p += inc;
         // floor keeps the phase in [0, 1) even for increments of 1 or more (or negative
@@ -31,6 +35,7 @@ double phaseChain(double* out, std::size_t n, double p, double f, double sr, con
             if (!(p < 1.0 && p >= 0.0)) p = 0.0;
         }
     }
+    if constexpr (Draws) NoiseGenerator::shared() = noise;
     return p;
 }
 
