@@ -1,7 +1,9 @@
 // The whole engine graph offline: eight tracks, each a shipped preset played
 // by a sequencer with four circles of four dense divisions (up to sixteen
 // notes at once), rendered block by block with no device. Reports time per
-// block, the worst block, the real-time factor and heap allocations per block.
+// block, the worst block, the real-time factor and heap allocations per block,
+// and the slowest of the first blocks, in one of which every division starts
+// a note (128 at once).
 
 #include <benchmark/benchmark.h>
 
@@ -69,7 +71,21 @@ void BM_EngineEightTracksOffline(benchmark::State& state) {
         deliver(engine, toEngine, {{"type", "CircleUpdated"}, {"data", denseCircles(t)}});
     }
     deliver(engine, toEngine, {{"type", "PlayStateChanged"}, {"data", {{"isPlaying", true}}}});
-    for (int i = 0; i < 400; ++i) engine.advanceTransport(); // let the voices fill up
+    // The first blocks; in one of them every division starts its first note,
+    // 128 notes at once. The slowest of them is reported.
+    double startBlock = 0.0;
+    long startBlockAllocations = 0;
+    for (int i = 0; i < 8; ++i) {
+        const long a0 = heapAllocations.load();
+        const auto s0 = std::chrono::steady_clock::now();
+        engine.advanceTransport();
+        const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count();
+        if (dt > startBlock) {
+            startBlock = dt;
+            startBlockAllocations = heapAllocations.load() - a0;
+        }
+    }
+    for (int i = 8; i < 400; ++i) engine.advanceTransport(); // let the voices fill up
 
     double worst = 0.0;
     double total = 0.0;
@@ -96,6 +112,8 @@ void BM_EngineEightTracksOffline(benchmark::State& state) {
     state.counters["worst_block_ms"] = worst * 1e3;
     state.counters["realtime_factor"] = kBlockSeconds / mean;
     state.counters["blocks"] = static_cast<double>(blocks);
+    state.counters["start_block_ms"] = startBlock * 1e3;
+    state.counters["start_block_allocs"] = static_cast<double>(startBlockAllocations);
     state.counters["max_voices_sounding"] = static_cast<double>(voices);
     state.counters["allocs_per_block"] =
         static_cast<double>(heapAllocations.load() - allocations0) / static_cast<double>(blocks);

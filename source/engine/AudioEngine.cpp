@@ -174,7 +174,11 @@ void AudioEngine::stop() {
 std::uint64_t AudioEngine::drain() {
     std::uint64_t handled = 0;
     // A peer that floods the inbox cannot hold off a stop.
-    while (!stopRequested.load() && ipc.processEvent()) ++handled;
+    while (!stopRequested.load() && ipc.processEvent()) {
+        ++handled;
+        // the message may have edited an instrument's template
+        Module::Instrument::templatesMayHaveChanged();
+    }
     return handled;
 }
 
@@ -378,6 +382,7 @@ void AudioEngine::onInstrumentPath(const json& data) {
                 throw;
             }
         }
+        instrument->keepVoicesPrepared(true);
         graph.addModule(std::move(instrumentModule));
         graph.addModule(std::move(sequencerModule));
         registry.push_back({track, instr});

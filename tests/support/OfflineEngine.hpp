@@ -47,6 +47,7 @@ public:
         if (it == engine->getDispatcher().handlers.end()) return;
         const auto entries = it->second;
         for (const auto& entry : entries) entry.handler(data);
+        Engine::Module::Instrument::templatesMayHaveChanged();
     }
 
     // Loads an instrument file on a track; the instrument, or null on failure.

@@ -60,6 +60,7 @@ void Instrument::reserveScratch() {
     deferredNoteOffs.reserve(64);
     playing.reserve(voiceManager.getMaxVoices());
     blocks.reserve(voiceManager.getMaxVoices());
+    prepared.reserve(voiceManager.getMaxVoices());
 }
 
 std::unique_ptr<IModule> Instrument::clone() const {
@@ -102,10 +103,29 @@ Instrument::VoiceOutput* Instrument::outputOf(const Core::Voice* voice) {
     return nullptr;
 }
 
+void Instrument::keepVoicesPrepared(bool on) {
+    preparing = on;
+    if (!on) prepared.clear();
+}
+
+void Instrument::prepareVoices(std::size_t count) {
+    if (preparedEpoch != templateEpoch) {
+        prepared.clear();
+        preparedEpoch = templateEpoch;
+    }
+    for (; count > 0 && prepared.size() < voiceManager.getMaxVoices(); --count) prepared.push_back(graph.clone());
+}
+
 void Instrument::startNote(int note, float velocity) {
     // Clone only for a note that will get a voice.
     if (!voiceManager.findFreeVoice()) return;
-    auto voiceGraph = graph.clone();
+    std::unique_ptr<AudioGraph> voiceGraph;
+    if (!prepared.empty() && preparedEpoch == templateEpoch) {
+        voiceGraph = std::move(prepared.back());
+        prepared.pop_back();
+    } else {
+        voiceGraph = graph.clone();
+    }
     auto voice = voiceManager.noteOn(note, velocity, std::move(*voiceGraph));
     if (!voice) return;
     if (VoiceOutput* out = outputOf(voice.get())) *out = findOutput(voice->graph);
@@ -145,6 +165,12 @@ void Instrument::handleEvents() {
 void Instrument::process(Core::AudioContext& context) {
     voiceManager.removeInactiveVoices();
     handleEvents();
+    renderVoices(context);
+    // a silent block has the time to prepare every voice
+    if (preparing && voiceManager.getActiveVoices().empty()) prepareVoices(voiceManager.getMaxVoices());
+}
+
+void Instrument::renderVoices(Core::AudioContext& context) {
 
     playing.assign(voiceManager.getActiveVoices().begin(), voiceManager.getActiveVoices().end());
     blocks.clear();

@@ -45,6 +45,20 @@ public:
     // Track the instrument was loaded for; -1 until set.
     int slot = -1;
 
+    // Clones of the template made ahead, so that a note-on takes one instead
+    // of cloning in its block (the first notes of a pattern start together).
+    // Off until enabled; once enabled, a block in which no voice sounds
+    // prepares one per voice. A clone made before the templates may have
+    // changed (templatesMayHaveChanged) is never used.
+    void keepVoicesPrepared(bool on);
+    // Clones up to count more, up to one per voice.
+    void prepareVoices(std::size_t count);
+    // Prepared clones that a note-on may still take.
+    std::size_t preparedVoices() const { return preparedEpoch == templateEpoch ? prepared.size() : 0; }
+    // Called after anything that may have edited an instrument's template
+    // (every message the engine handles): every prepared clone is dropped.
+    static void templatesMayHaveChanged() { ++templateEpoch; }
+
 private:
     struct VoiceOutput {
         InstrumentAudioOutModule* module = nullptr;
@@ -55,6 +69,8 @@ private:
     void reserveScratch();
     void handleEvents();
     void startNote(int note, float velocity);
+    // Renders every voice and sends exactly one block.
+    void renderVoices(Core::AudioContext& context);
     VoiceOutput* outputOf(const Core::Voice* voice);
     static VoiceOutput findOutput(AudioGraph& voiceGraph);
 
@@ -76,6 +92,11 @@ private:
     // Per-block scratch lists, sized once.
     std::vector<std::shared_ptr<Core::Voice>> playing;
     std::vector<std::shared_ptr<Signal::AudioSignal>> blocks;
+
+    bool preparing = false;
+    std::vector<std::unique_ptr<AudioGraph>> prepared;
+    std::uint64_t preparedEpoch = 0; // the epoch the prepared clones were made in
+    static inline std::uint64_t templateEpoch = 0;
 };
 
 } // namespace Engine::Module

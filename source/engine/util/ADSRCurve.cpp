@@ -1,5 +1,7 @@
 #include "engine/util/ADSRCurve.hpp"
 
+#include <cmath>
+
 #include "engine/util/ExpADSR.hpp"
 
 namespace Engine::Util {
@@ -13,6 +15,7 @@ bool ADSRCurve::reach(const Key& k, std::size_t upTo, bool mayRestart) {
     decayFrom = sustainFrom = kNever;
     walkLevel = 0.0;
     walkStage = ADSRStage::Idle;
+    levels.reserve(expectedLength(key));
   }
   if (sustainFrom != kNever || levels.size() >= upTo) return true;
   if (upTo > kMaxSamples) return false;
@@ -30,6 +33,16 @@ bool ADSRCurve::reach(const Key& k, std::size_t upTo, bool mayRestart) {
     }
   }
   return true;
+}
+
+std::size_t ADSRCurve::expectedLength(const Key& k) {
+  // the attack takes its time; the decay its time for each ln(1001) it falls
+  double samples = 64.0;
+  if (k.attack > 0.0) samples += k.attack * k.sampleRate;
+  if (k.decay > 0.0 && k.sustain < 1.0)
+    samples += k.decay * k.sampleRate * std::log((1.001 - k.sustain) / 0.001) / 6.90875477931522;
+  if (!(samples < static_cast<double>(kMaxSamples))) return kMaxSamples;
+  return static_cast<std::size_t>(samples);
 }
 
 void ADSRCurve::read(std::size_t from, std::size_t n, const double* in, std::size_t inEnd, double* out) const {

@@ -38,6 +38,9 @@ public:
 
 private:
   static constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
+  // About how many samples the course takes to the sustain, so that it is
+  // stored without growing.
+  static std::size_t expectedLength(const Key& k);
 
   Key key;
   bool started = false;
