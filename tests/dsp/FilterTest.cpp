@@ -4,6 +4,7 @@
 
 #include "DspTestSupport.hpp"
 #include "engine/module/FilterModule.hpp"
+#include "engine/util/Biquad.hpp"
 
 using namespace DspTest;
 using Engine::Module::FilterModule;
@@ -96,6 +97,42 @@ TEST(Filter, ControlCurveSweepsTheCutoff) {
     const auto at1000 = filtered(FilterType::LowPass, 1000, in);
     EXPECT_TRUE(std::equal(swept.begin(), swept.begin() + 256, at1000.begin()));
     EXPECT_NE(swept[300], at1000[300]);
+}
+
+// A cutoff per sample, every filter type, against design() and step() sample
+// by sample, bit for bit: a curve moving on every sample (the vector path),
+// one in steps (runs of held coefficients), a settled one, and short input.
+TEST(Filter, SweptCutoffMatchesThePerSampleDesign) {
+    using Engine::Util::Biquad;
+    const auto in = noise(600);
+    std::vector<double> moving(600), steps(600), held(600, 0.25);
+    for (std::size_t i = 0; i < 600; ++i) {
+        moving[i] = 0.5 + 0.5 * std::sin(static_cast<double>(i) * 0.01);
+        steps[i] = static_cast<double>(i / 37) * 0.05;
+    }
+    for (int type : {0, 1, 2}) {
+        for (const auto* cv : {&moving, &steps, &held}) {
+            Biquad fast, ref;
+            std::size_t pos = 0;
+            for (std::size_t n : {1u, 70u, 200u, 129u, 200u}) {
+                const std::size_t given = n == 129 ? 50 : n; // the rest reads as silence
+                std::vector<double> got(n), want(n);
+                fast.process(in.data() + pos, given, got.data(), n, type, 300.0, 3.0, 4000.0, 44100,
+                             cv->data() + pos, n);
+                for (std::size_t i = 0; i < n; ++i) {
+                    const double fc = Biquad::limitCutoff(4000.0 * (*cv)[pos + i] + 300.0, 44100);
+                    const auto c = Biquad::design(type, fc, 44100.0, Biquad::workingTwoQ(3.0));
+                    want[i] = ref.step(c, i < given ? in[pos + i] : 0.0);
+                }
+                ASSERT_EQ(got, want) << "type " << type << " at " << pos;
+                EXPECT_EQ(fast.x1, ref.x1);
+                EXPECT_EQ(fast.x2, ref.x2);
+                EXPECT_EQ(fast.y1, ref.y1);
+                EXPECT_EQ(fast.y2, ref.y2);
+                pos += n;
+            }
+        }
+    }
 }
 
 TEST(Filter, RingsOutWithoutInputAndSendsEveryBlock) {

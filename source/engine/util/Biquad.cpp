@@ -58,6 +58,44 @@ std::size_t cutoffsPortable(const double* cv, std::size_t n, double envAmount, d
   return cutoffLoop(cv, n, envAmount, cutoff, sampleRate, before, first, top, fcs, inRange);
 }
 
+template <int Type>
+__attribute__((always_inline)) inline void feedForwardSweptLoop(const double* __restrict b0, const double* __restrict xs,
+                                                                std::size_t len, double* __restrict ff) {
+  for (std::size_t j = 0; j < len; ++j) {
+    const Biquad::Coefs k = Biquad::withB1B2(Type, b0[j], 1.0, 0.0, 0.0);
+    ff[j] = k.b0 * xs[j + 2] + k.b1 * xs[j + 1] + k.b2 * xs[j];
+  }
+}
+
+__attribute__((always_inline)) inline bool holdsLoop(const double* __restrict cv, std::size_t n) {
+  const double v0 = cv[0];
+  std::size_t same = 0;
+  for (std::size_t i = 0; i < n; ++i) same += cv[i] == v0 ? 1 : 0;
+  return same == n;
+}
+
+template <int Type>
+__attribute__((target("avx2"))) void feedForwardSweptAvx2(const double* b0, const double* xs, std::size_t len,
+                                                          double* ff) {
+  feedForwardSweptLoop<Type>(b0, xs, len, ff);
+}
+
+template <int Type>
+void feedForwardSweptPortable(const double* b0, const double* xs, std::size_t len, double* ff) {
+  feedForwardSweptLoop<Type>(b0, xs, len, ff);
+}
+
+__attribute__((target("avx2"))) bool holdsAvx2(const double* cv, std::size_t n) { return holdsLoop(cv, n); }
+
+bool holdsPortable(const double* cv, std::size_t n) { return holdsLoop(cv, n); }
+
+using SweptFn = void (*)(const double*, const double*, std::size_t, double*);
+
+template <int Type>
+SweptFn chooseSwept() {
+  return __builtin_cpu_supports("avx2") ? &feedForwardSweptAvx2<Type> : &feedForwardSweptPortable<Type>;
+}
+
 using DesignFn = void (*)(const double*, std::size_t, double, double, double*, double*, double*);
 
 template <int Type>
@@ -79,6 +117,20 @@ void Biquad::designMany(int type, const double* fc, std::size_t n, double sr, do
   static const DesignFn highPass = chooseDesign<1>();
   static const DesignFn bandPass = chooseDesign<2>();
   (type == 1 ? highPass : type == 2 ? bandPass : lowPass)(fc, n, sr, twoQ, b0, a1, a2);
+}
+
+bool Biquad::holds(const double* cv, std::size_t n) {
+  // a moving curve mostly shows it at one end
+  if (!(cv[n - 1] == cv[0])) return false;
+  static const auto chosen = __builtin_cpu_supports("avx2") ? &holdsAvx2 : &holdsPortable;
+  return chosen(cv, n);
+}
+
+void Biquad::feedForwardSwept(int type, const double* b0, const double* xs, std::size_t len, double* ff) {
+  static const SweptFn lowPass = chooseSwept<0>();
+  static const SweptFn highPass = chooseSwept<1>();
+  static const SweptFn bandPass = chooseSwept<2>();
+  (type == 1 ? highPass : type == 2 ? bandPass : lowPass)(b0, xs, len, ff);
 }
 
 } // namespace Engine::Util

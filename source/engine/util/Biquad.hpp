@@ -88,15 +88,10 @@ public:
     }
     // A curve that holds for the whole block (a settled envelope): one
     // design, one run.
-    {
-      const double v0 = cv[0];
-      std::size_t same = 0;
-      for (std::size_t i = 0; i < n; ++i) same += cv[i] == v0 ? 1 : 0;
-      if (same == n) {
-        runWith(m, design(type, limitCutoff(envAmount * v0 + cutoff, sampleRate), sr, twoQ), in, inEnd, out, 0, n);
-        *this = m;
-        return;
-      }
+    if (holds(cv, n)) {
+      runWith(m, design(type, limitCutoff(envAmount * cv[0] + cutoff, sampleRate), sr, twoQ), in, inEnd, out, 0, n);
+      *this = m;
+      return;
     }
     // A cutoff per sample, in chunks: the cutoffs of a chunk first. A chunk
     // whose cutoff moves on most samples gets its coefficients designed in one
@@ -106,6 +101,7 @@ public:
     constexpr std::size_t kChunk = 64;
     double fcs[kChunk];
     double cb0[kChunk], ca1[kChunk], ca2[kChunk];
+    double xs[kChunk + 2];
     const double fcTop = sr * 0.5;
     Coefs c{};
     double lastFc = 0.0;
@@ -116,7 +112,12 @@ public:
                                           fcs, inRange);
       if (inRange && fresh * 4 >= len) {
         designMany(type, fcs, len, sr, twoQ, cb0, ca1, ca2);
-        sweep(type, m, cb0, ca1, ca2, in, inEnd, out, base, len);
+        // the feed-forward sums in a vector loop, then only the feedback sample by sample
+        inputOf(m, in, inEnd, base, len, xs);
+        feedForwardSwept(type, cb0, xs, len, out + base);
+        feedbackSwept(m, ca1, ca2, out + base, len);
+        m.x2 = xs[len];
+        m.x1 = xs[len + 1];
         c = withB1B2(type, cb0[len - 1], 1.0, ca1[len - 1], ca2[len - 1]);
         lastFc = fcs[len - 1];
         continue;
@@ -136,17 +137,56 @@ public:
     *this = m;
   }
 
+  // b1 is exactly -2 b0 (high-pass), 0 (band-pass) or 2 b0 (low-pass), and b2 is b0
+  // or -b0, so their quotients follow from b0's without another rounding.
+  static Coefs withB1B2(int type, double b0, double a0, double a1, double a2) {
+    if (type == 1) return {b0, -(b0 + b0), b0, a1, a2};
+    if (type == 2) return {b0, 0.0 / a0, -b0, a1, a2};
+    return {b0, b0 + b0, b0, a1, a2};
+  }
+
+  // Whether the n values of cv (n > 0) are all equal to the first.
+  static bool holds(const double* cv, std::size_t n);
+
+  // ff[j] = k.b0 * x + k.b1 * x1 + k.b2 * x2, k = withB1B2(type, b0[j], 1, ...),
+  // x = xs[j + 2], x1 = xs[j + 1], x2 = xs[j], for j < len: the part of the
+  // recursion that does not wait for the outputs, in a vector loop.
+  static void feedForwardSwept(int type, const double* b0, const double* xs, std::size_t len, double* ff);
+
 private:
-  // The recursion over samples [from, to), coefficients of sample i from
-  // coefsAt(i); the feedback of the last output comes last, which keeps the
-  // dependency chain short.
-  template <typename CoefsAt>
-  static void recurse(Biquad& m, CoefsAt coefsAt, const double* in, std::size_t inEnd, double* out,
+  // xs[0], xs[1] = the memory's x2, x1; xs[2 + j] = the input of sample
+  // base + j (0 past inEnd), j < len.
+  static void inputOf(const Biquad& m, const double* in, std::size_t inEnd, std::size_t base, std::size_t len,
+                      double* xs) {
+    xs[0] = m.x2;
+    xs[1] = m.x1;
+    const std::size_t given = inEnd > base ? (inEnd - base < len ? inEnd - base : len) : 0;
+    for (std::size_t j = 0; j < given; ++j) xs[2 + j] = in[base + j];
+    for (std::size_t j = given; j < len; ++j) xs[2 + j] = 0.0;
+  }
+
+  static void feedbackSwept(Biquad& m, const double* a1, const double* a2, double* v, std::size_t len) {
+    double y1 = m.y1, y2 = m.y2;
+    for (std::size_t j = 0; j < len; ++j) {
+      const double y = v[j] - a2[j] * y2 - a1[j] * y1;
+      y2 = y1;
+      y1 = y;
+      v[j] = y;
+    }
+    m.y1 = y1;
+    m.y2 = y2;
+  }
+
+  // The recursion over samples [from, to) with one set of coefficients held in
+  // registers; the feedback of the last output comes last, which keeps the
+  // dependency chain short. Its feed-forward part runs in the shadow of that
+  // chain, so it stays in the same loop.
+  static void runWith(Biquad& m, const Coefs& c, const double* in, std::size_t inEnd, double* out,
                       std::size_t from, std::size_t to) {
+    const Coefs k = c;
     double x1 = m.x1, x2 = m.x2, y1 = m.y1, y2 = m.y2;
     for (std::size_t i = from; i < to; ++i) {
       const double x = i < inEnd ? in[i] : 0.0;
-      const Coefs k = coefsAt(i);
       const double y = k.b0 * x + k.b1 * x1 + k.b2 * x2 - k.a2 * y2 - k.a1 * y1;
       x2 = x1;
       x1 = x;
@@ -160,40 +200,10 @@ private:
     m.y2 = y2;
   }
 
-  // One set of coefficients, held in registers over the run.
-  static void runWith(Biquad& m, const Coefs& c, const double* in, std::size_t inEnd, double* out,
-                      std::size_t from, std::size_t to) {
-    const Coefs k = c;
-    recurse(m, [k](std::size_t) { return k; }, in, inEnd, out, from, to);
-  }
-
-  // Coefficients per sample of [base, base + len).
-  static void sweep(int type, Biquad& m, const double* b0, const double* a1, const double* a2,
-                    const double* in, std::size_t inEnd, double* out, std::size_t base, std::size_t len) {
-    if (type == 1) sweepAs<1>(m, b0, a1, a2, in, inEnd, out, base, len);
-    else if (type == 2) sweepAs<2>(m, b0, a1, a2, in, inEnd, out, base, len);
-    else sweepAs<0>(m, b0, a1, a2, in, inEnd, out, base, len);
-  }
-
-  template <int Type>
-  static void sweepAs(Biquad& m, const double* b0, const double* a1, const double* a2, const double* in,
-                      std::size_t inEnd, double* out, std::size_t base, std::size_t len) {
-    recurse(m, [=](std::size_t i) { return withB1B2(Type, b0[i - base], 1.0, a1[i - base], a2[i - base]); }, in,
-            inEnd, out, base, base + len);
-  }
-
   static double numeratorB0(int type, double s, double k) {
     if (type == 1) return (1.0 + k) * 0.5;
     if (type == 2) return s * 0.5;
     return (1.0 - k) * 0.5;
-  }
-
-  // b1 is exactly -2 b0 (high-pass), 0 (band-pass) or 2 b0 (low-pass), and b2 is b0
-  // or -b0, so their quotients follow from b0's without another rounding.
-  static Coefs withB1B2(int type, double b0, double a0, double a1, double a2) {
-    if (type == 1) return {b0, -(b0 + b0), b0, a1, a2};
-    if (type == 2) return {b0, 0.0 / a0, -b0, a1, a2};
-    return {b0, b0 + b0, b0, a1, a2};
   }
 };
 
