@@ -10,6 +10,17 @@ enum class EnvelopeStage : int { Idle = 0, Attack = 1, Decay = 2, Sustain = 3, R
 
 class LinearEnvelope {
 public:
+  enum class Ramp { Attack, Decay, Release };
+
+  // One timed stage over out[0, n): t += dt per sample, then the level
+  // t / span (attack, goes on while below 1), 1 - (t / span) (1 - level)
+  // (decay, while above level) or (1 - t / span) level (release, while above 0).
+  // Returns the first sample whose level ends the stage (out there is left
+  // to the caller), or n; t becomes that sample's time, or the last one's.
+  // The times are the same running sums as sample by sample, the levels the
+  // same expressions, in loops at the machine's vector width.
+  static std::size_t ramp(Ramp kind, double* out, std::size_t n, double& t, double dt, double span, double level);
+
   EnvelopeStage stage = EnvelopeStage::Idle;
   double level = 0.0;
   double stageTime = 0.0;
@@ -42,20 +53,11 @@ public:
         for (; i < n; ++i) out[i] = lv;
         break;
       }
+      // A timed stage for the rest of the block in vector loops: its levels up
+      // to the first sample that ends it, which then takes the stage's target.
       if (st == EnvelopeStage::Attack && A > 0.0) {
-        // The attack for the rest of the block: the times by the same sums
-        // first, then the levels in a pass without a dependency between
-        // samples, then the first sample that ends the attack.
-        double tt = t;
-        for (std::size_t k = i; k < n; ++k) {
-          tt += dt;
-          out[k] = tt;
-        }
-        for (std::size_t k = i; k < n; ++k) out[k] = out[k] / A;
-        std::size_t end = i;
-        while (end < n && out[end] < 1.0) ++end;
+        const std::size_t end = i + ramp(Ramp::Attack, out + i, n - i, t, dt, A, 0.0);
         if (end == n) {
-          t = tt;
           lv = out[n - 1];
           break;
         }
@@ -66,44 +68,49 @@ public:
         i = end;
         continue;
       }
-      t += dt;
-      switch (st) {
-        case EnvelopeStage::Idle: lv = 0.0; break;
-        case EnvelopeStage::Attack:
-          if (A > 0.0 && t / A < 1.0) {
-            lv = t / A;
-          } else {
-            lv = 1.0;
-            st = EnvelopeStage::Decay;
-            t = 0.0;
-          }
-          break;
-        case EnvelopeStage::Decay:
-          if (D > 0.0) {
-            const double v = 1.0 - (t / D) * (1.0 - S);
-            if (v > S) {
-              lv = v;
-            } else {
-              lv = S;
-              st = EnvelopeStage::Sustain;
-            }
-          } else {
-            lv = S;
-            st = EnvelopeStage::Sustain;
-          }
-          break;
-        case EnvelopeStage::Sustain: lv = S; break;
-        case EnvelopeStage::Release: {
-          const double v = R > 0.0 ? (1.0 - t / R) * releaseStartLevel : 0.0;
-          if (R > 0.0 && v > 0.0) {
-            lv = v;
-          } else {
-            lv = 0.0;
-            st = EnvelopeStage::Idle;
-            gate = false;
-          }
+      if (st == EnvelopeStage::Decay && D > 0.0) {
+        const std::size_t end = i + ramp(Ramp::Decay, out + i, n - i, t, dt, D, S);
+        if (end == n) {
+          lv = out[n - 1];
           break;
         }
+        out[end] = S;
+        lv = S;
+        st = EnvelopeStage::Sustain;
+        i = end;
+        continue;
+      }
+      if (st == EnvelopeStage::Release && R > 0.0) {
+        const std::size_t end = i + ramp(Ramp::Release, out + i, n - i, t, dt, R, releaseStartLevel);
+        if (end == n) {
+          lv = out[n - 1];
+          break;
+        }
+        out[end] = 0.0;
+        lv = 0.0;
+        st = EnvelopeStage::Idle;
+        gate = false;
+        i = end;
+        continue;
+      }
+      // a stage of no length (or NaN) ends on its first sample
+      t += dt;
+      switch (st) {
+        case EnvelopeStage::Attack:
+          lv = 1.0;
+          st = EnvelopeStage::Decay;
+          t = 0.0;
+          break;
+        case EnvelopeStage::Decay:
+          lv = S;
+          st = EnvelopeStage::Sustain;
+          break;
+        case EnvelopeStage::Release:
+          lv = 0.0;
+          st = EnvelopeStage::Idle;
+          gate = false;
+          break;
+        default: break;
       }
       out[i] = lv;
     }
