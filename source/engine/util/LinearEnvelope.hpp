@@ -53,48 +53,22 @@ public:
         for (; i < n; ++i) out[i] = lv;
         break;
       }
-      // A timed stage for the rest of the block in vector loops: its levels up
-      // to the first sample that ends it, which then takes the stage's target.
-      if (st == EnvelopeStage::Attack && A > 0.0) {
-        const std::size_t end = i + ramp(Ramp::Attack, out + i, n - i, t, dt, A, 0.0);
+      // A timed stage runs for the rest of the block in vector loops, up to
+      // the sample that ends it; a stage of no length (or NaN) ends on its first.
+      std::size_t end = i;
+      if ((st == EnvelopeStage::Attack && A > 0.0) || (st == EnvelopeStage::Decay && D > 0.0) ||
+          (st == EnvelopeStage::Release && R > 0.0)) {
+        const bool attacking = st == EnvelopeStage::Attack, decaying = st == EnvelopeStage::Decay;
+        end = i + ramp(attacking ? Ramp::Attack : decaying ? Ramp::Decay : Ramp::Release, out + i, n - i, t, dt,
+                       attacking ? A : decaying ? D : R, attacking ? 0.0 : decaying ? S : releaseStartLevel);
         if (end == n) {
           lv = out[n - 1];
           break;
         }
-        out[end] = 1.0;
-        lv = 1.0;
-        st = EnvelopeStage::Decay;
-        t = 0.0;
-        i = end;
-        continue;
+      } else {
+        t += dt;
       }
-      if (st == EnvelopeStage::Decay && D > 0.0) {
-        const std::size_t end = i + ramp(Ramp::Decay, out + i, n - i, t, dt, D, S);
-        if (end == n) {
-          lv = out[n - 1];
-          break;
-        }
-        out[end] = S;
-        lv = S;
-        st = EnvelopeStage::Sustain;
-        i = end;
-        continue;
-      }
-      if (st == EnvelopeStage::Release && R > 0.0) {
-        const std::size_t end = i + ramp(Ramp::Release, out + i, n - i, t, dt, R, releaseStartLevel);
-        if (end == n) {
-          lv = out[n - 1];
-          break;
-        }
-        out[end] = 0.0;
-        lv = 0.0;
-        st = EnvelopeStage::Idle;
-        gate = false;
-        i = end;
-        continue;
-      }
-      // a stage of no length (or NaN) ends on its first sample
-      t += dt;
+      // the ending sample takes the stage's target
       switch (st) {
         case EnvelopeStage::Attack:
           lv = 1.0;
@@ -112,7 +86,8 @@ public:
           break;
         default: break;
       }
-      out[i] = lv;
+      out[end] = lv;
+      i = end;
     }
     stageTime = t;
     level = lv;
