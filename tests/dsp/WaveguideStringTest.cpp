@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <functional>
 
 #include "DspTestSupport.hpp"
 #include "engine/module/WaveguideStringModule.hpp"
@@ -194,4 +197,33 @@ TEST(WaveguideString, Messages) {
     WaveguideStringModule t;
     t.detune->value = 30;
     EXPECT_EQ(s.blockSettings(voice(440)).P[1], t.blockSettings(voice(440)).P[1]);
+}
+
+TEST(WaveguideString, ASettingOrVoiceChangeTakesEffectOnTheNextBlock) {
+    WaveguideStringModule s;
+    Engine::Util::PluckedString ref;
+    ref.resetState();
+    auto sink = attachSink(s);
+    AudioContext ctx = voice(220);
+    const std::vector<std::function<void()>> changes{
+        [] {},
+        [&] { s.decay->value = 0.5; },
+        [&] { s.damping->value = 0.45; },
+        [&] { ctx.frequency = 523.25; },
+        [&] { ctx.velocity = 0.3; },
+        [&] { s.strikeposition->value = 0.0; },
+        [&] { ctx.sampleRate = 48000; },
+        [&] { s.detune->value = 12.0; },
+    };
+    for (std::size_t k = 0; k < changes.size(); ++k) {
+        changes[k]();
+        std::vector<double> expected(512);
+        ref.process(nullptr, 0, expected.data(), expected.size(), ctx.gate, s.blockSettings(ctx));
+        s.process(ctx);
+        const auto out = takeAudio(*sink);
+        ASSERT_EQ(out.size(), expected.size());
+        for (std::size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(out[i]), std::bit_cast<std::uint64_t>(expected[i]))
+                << "change " << k << " sample " << i;
+    }
 }

@@ -1,6 +1,7 @@
 #include "engine/module/WaveguideStringModule.hpp"
 
 #include <array>
+#include <cstring>
 
 #include "common/Event.hpp"
 #include "common/IVisitor.hpp"
@@ -53,6 +54,14 @@ std::unique_ptr<IModule> WaveguideStringModule::clone() const {
     return std::make_unique<WaveguideStringModule>(*this);
 }
 
+namespace {
+
+bool sameBits(const std::array<double, 9>& a, const std::array<double, 9>& b) {
+    return std::memcmp(a.data(), b.data(), sizeof(a)) == 0;
+}
+
+} // namespace
+
 Util::PluckedStringBlock WaveguideStringModule::blockSettings(const Core::AudioContext& ctx) const {
     Util::PluckedStringSettings s;
     s.decay = decay->value;
@@ -71,7 +80,16 @@ void WaveguideStringModule::process(Core::AudioContext& ctx) {
     std::shared_ptr<Signal::AudioSignal> in;
     if (auto port = getInputPortByName("in")) in = std::dynamic_pointer_cast<Signal::AudioSignal>(port->get());
 
-    const Util::PluckedStringBlock b = blockSettings(ctx);
+    // the same inputs give the same values: derive again only when one changed
+    const std::array<double, 9> from{decay->value,         damping->value,    noise->value,
+                                     velbrightness->value, strikeposition->value, detune->value,
+                                     static_cast<double>(ctx.sampleRate), ctx.frequency, ctx.velocity};
+    if (!derivedValid || !sameBits(from, derivedFrom)) {
+        derived = blockSettings(ctx);
+        derivedFrom = from;
+        derivedValid = true;
+    }
+    const Util::PluckedStringBlock& b = derived;
     auto out = getOutputPortByName("out");
     std::shared_ptr<Signal::AudioSignal> block =
         out ? out->reuseAudio(n) : std::make_shared<Signal::AudioSignal>(std::vector<double>(n), n);

@@ -54,6 +54,11 @@ private:
     std::array<std::shared_ptr<Param<double>>, 6> numberParams() const;
 
     Util::PluckedString string;
+
+    // The last derived block values and what they came from (compared bit for bit).
+    std::array<double, 9> derivedFrom{};
+    bool derivedValid = false;
+    Util::PluckedStringBlock derived;
 };
 
 } // namespace Engine::Module

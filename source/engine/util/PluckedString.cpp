@@ -119,17 +119,21 @@ ChunkFn chosenChunk() {
 } // namespace
 
 void PluckedString::excite(const double* in, std::size_t inCount, std::size_t i0, std::size_t c,
-                           const PluckedStringBlock& b, double* e) {
+                           const PluckedStringBlock& b, double* e, std::size_t& resting) {
     if (burstRemaining == 0 && (!in || i0 >= inCount)) {
         // no input: once a step leaves the state where it is, it stays there
         const double next = exciteState + (0.0 - exciteState) * b.c;
         if (next == exciteState) {
             exciteState = next;
-            const double v = b.Hc * next;
-            for (std::size_t j = 0; j < c; ++j) e[j] = v;
+            if (resting < c) {
+                const double v = b.Hc * next;
+                for (std::size_t j = 0; j < c; ++j) e[j] = v;
+                resting = c;
+            }
             return;
         }
     }
+    resting = 0;
     for (std::size_t j = 0; j < c; ++j) {
         const std::size_t i = i0 + j;
         double x = (in && i < inCount) ? in[i] : 0.0;
@@ -161,10 +165,11 @@ void PluckedString::process(const double* in, std::size_t inCount, double* out, 
     }
     const ChunkFn chunk = chosenChunk();
     double e[kChunk];
+    std::size_t resting = 0;
     for (std::size_t i = 0; i < n;) {
         const std::size_t c = std::min({n - i, reach, StringLoop::kSize - loops[0].writeIndex,
                                         StringLoop::kSize - loops[1].writeIndex});
-        excite(in, inCount, i, c, b, e);
+        excite(in, inCount, i, c, b, e, resting);
         chunk(loops, b, comb, e, out + i, c);
         i += c;
     }

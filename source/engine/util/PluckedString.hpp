@@ -126,8 +126,9 @@ public:
 
 private:
   // Excitation (after the low-pass, times Hc) for the c samples from block offset i0.
+  // resting: how many leading entries of e already hold the resting value (this block).
   void excite(const double* in, std::size_t inCount, std::size_t i0, std::size_t c,
-              const PluckedStringBlock& b, double* e);
+              const PluckedStringBlock& b, double* e, std::size_t& resting);
 };
 
 } // namespace Engine::Util
