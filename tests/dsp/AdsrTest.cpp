@@ -186,8 +186,9 @@ TEST(ADSR, CloneKeepsStageAndLevel) {
 
 // Voices sharing one curve give, bit for bit, what envelopes of their own
 // give: notes starting at different times and block lengths, released in the
-// attack, the decay or the sustain, retriggered after their release, settings
-// changed during a note, and courses longer than the curve keeps.
+// attack, the decay or the sustain (the same releases again when the notes
+// repeat, and more at once than are kept), retriggered after their release,
+// settings changed during a note, and courses longer than the curve keeps.
 TEST(ADSR, VoicesOnASharedCurveMatchEnvelopesOfTheirOwn) {
     struct Settings {
         double attack, decay, sustain, release;
@@ -199,16 +200,16 @@ TEST(ADSR, VoicesOnASharedCurveMatchEnvelopesOfTheirOwn) {
     for (const Settings& s : cases) {
         SCOPED_TRACE(::testing::Message() << s.attack << " " << s.decay << " " << s.sustain << " " << s.release);
         auto curve = std::make_shared<Engine::Util::ADSRCurve>();
-        constexpr int kVoices = 4;
+        constexpr int kVoices = 12; // more releases than the curve keeps
         ExpADSR shared[kVoices], own[kVoices];
         for (auto& e : shared) e.curve = curve;
         std::vector<double> in(700), a(700), b(700);
         for (std::size_t i = 0; i < in.size(); ++i) in[i] = 0.25 + 0.5 * std::sin(0.01 * static_cast<double>(i));
         for (int block = 0; block < 1500; ++block) {
             for (int v = 0; v < kVoices; ++v) {
-                // voice v starts at block 7 v, holds for 60 + 200 v blocks, then starts again
+                // voice v starts at block 7 v, holds for 20 + 3 v blocks, then starts again
                 const int t = block - 7 * v;
-                const bool gate = t >= 0 && (t % 400) < 60 + 90 * v;
+                const bool gate = t >= 0 && (t % 400) < 20 + 3 * v;
                 const std::size_t n = 1 + static_cast<std::size_t>((block * 37 + v * 101) % 699);
                 const double sustain = block > 1200 && v == 1 ? 0.3 : s.sustain; // a knob turned
                 shared[v].process(in.data(), 600, a.data(), n, gate, 44100, s.attack, s.decay, sustain, s.release);

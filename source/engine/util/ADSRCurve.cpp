@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/util/ADSRLevels.hpp"
 #include "engine/util/ExpADSR.hpp"
 
 namespace Engine::Util {
@@ -46,17 +47,8 @@ std::size_t ADSRCurve::expectedLength(const Key& k) {
 }
 
 void ADSRCurve::read(std::size_t from, std::size_t n, const double* in, std::size_t inEnd, double* out) const {
-  const std::size_t known = levels.size() > from ? levels.size() - from : 0;
-  const std::size_t stored = known < n ? known : n;
-  const std::size_t withInput = stored < inEnd ? stored : inEnd;
-  const double* lv = levels.data() + from;
-  std::size_t i = 0;
-  for (; i < withInput; ++i) out[i] = lv[i] * in[i];
-  for (; i < stored; ++i) out[i] = lv[i] * 0.0;
   // past the stored course: the sustain level
-  const double s = key.sustain;
-  for (; i < inEnd && i < n; ++i) out[i] = s * in[i];
-  for (; i < n; ++i) out[i] = s * 0.0;
+  applyLevels(levels, from, n, key.sustain, in, inEnd, out);
 }
 
 } // namespace Engine::Util

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/util/ADSRReleases.hpp"
 #include "engine/util/ADSRStage.hpp"
 
 namespace Engine::Util {
@@ -29,6 +30,9 @@ public:
 
   // out[i] = level(from + i) * in[i] for i < n; input past inEnd reads as 0.
   void read(std::size_t from, std::size_t n, const double* in, std::size_t inEnd, double* out) const;
+
+  // The releases the voices on this course start.
+  ADSRReleases releases;
 
   // Level and stage after sample i (known up to where reach got).
   double levelAt(std::size_t i) const { return i < levels.size() ? levels[i] : key.sustain; }

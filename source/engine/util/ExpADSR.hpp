@@ -15,8 +15,9 @@ class ExpADSR {
 public:
   ADSRStage state = ADSRStage::Idle;
   double level = 0.0;
-  // When set, a gated run from silence reads its levels from this curve,
-  // which copies of this envelope share; the levels are the same.
+  // When set, a gated run from silence, and a release, read their levels
+  // from this curve, which copies of this envelope share; the levels are
+  // the same.
   std::shared_ptr<ADSRCurve> curve;
 
   // exp(-ln(1001) / (T * sr)); 0 for T <= 0.
@@ -61,11 +62,28 @@ public:
     }
   }
 
+  // One release sample; the stage is idle once the level is no longer above 1e-4.
+  static void releaseStep(double& lv, ADSRStage& st, double release, double cR) {
+    if (release <= 0.0) {
+      lv = 0.0;
+      st = ADSRStage::Idle;
+      return;
+    }
+    lv = (lv + 0.001) * cR - 0.001;
+    if (!(lv > 0.0001)) {
+      lv = 0.0;
+      st = ADSRStage::Idle;
+    }
+  }
+
   // out[i] = envelope * in[i]; input samples past inCount read as 0.
   void process(const double* in, std::size_t inCount, double* out, std::size_t n, bool gate,
                double sr, double attack, double decay, double sustain, double release) {
-    if (gate && curve && readCurve(in, inCount, out, n, sr, attack, decay, sustain)) return;
+    if (curve && (gate ? readCurve(in, inCount, out, n, sr, attack, decay, sustain)
+                       : readRelease(in, inCount, out, n, sr, release)))
+      return;
     onCurve = false;
+    onRelease = false;
 
     const double cA = coefficient(attack, sr);
     const double cD = coefficient(decay, sr);
@@ -100,19 +118,6 @@ public:
   }
 
 private:
-  static void releaseStep(double& lv, ADSRStage& st, double release, double cR) {
-    if (release <= 0.0) {
-      lv = 0.0;
-      st = ADSRStage::Idle;
-      return;
-    }
-    lv = (lv + 0.001) * cR - 0.001;
-    if (!(lv > 0.0001)) {
-      lv = 0.0;
-      st = ADSRStage::Idle;
-    }
-  }
-
   // A gated block on the shared curve: from silence, or going on from the
   // block before. False when the curve can't serve it (settings changed, or
   // too long a run); the level and stage are then untouched.
@@ -129,11 +134,42 @@ private:
     state = curve->stageAfter(from + n - 1);
     curvePosition = from + n;
     onCurve = true;
+    onRelease = false;
+    return true;
+  }
+
+  // A released block on one of the shared release courses: from the level
+  // the gate went off at, or going on from the block before. False when no
+  // course can serve it; the level and stage are then untouched.
+  bool readRelease(const double* in, std::size_t inCount, double* out, std::size_t n, double sr, double release) {
+    if (state == ADSRStage::Idle || !(release > 0.0)) return false;
+    ADSRReleases& courses = curve->releases;
+    std::size_t from = 0;
+    if (state != ADSRStage::Release) {
+      releaseKey = {sr, release, level};
+      releaseCourse = courses.start(releaseKey);
+    } else if (onRelease && releaseKey.sampleRate == sr && releaseKey.release == release) {
+      from = releasePosition;
+    } else {
+      return false;
+    }
+    if (!courses.reach(releaseCourse, releaseKey, from + n)) return false;
+    const std::size_t inEnd = inCount < n ? inCount : n;
+    courses.read(releaseCourse, from, n, in, inEnd, out);
+    level = courses.levelAt(releaseCourse, from + n - 1);
+    state = courses.stageAfter(releaseCourse, from + n - 1);
+    releasePosition = from + n;
+    onRelease = true;
+    onCurve = false;
     return true;
   }
 
   bool onCurve = false;
   std::size_t curvePosition = 0;
+  bool onRelease = false;
+  std::size_t releasePosition = 0;
+  std::size_t releaseCourse = ADSRReleases::kNone;
+  ADSRReleases::Key releaseKey;
 };
 
 } // namespace Engine::Util
