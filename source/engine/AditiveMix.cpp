@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/util/FastMath.hpp"
+#include "engine/util/VectorIsa.hpp"
 
 namespace Engine::Core {
 
@@ -36,28 +37,45 @@ __attribute__((target("avx2"))) void addGroupAvx2(double* out, const double* con
 }
 
 template <std::size_t K, bool First>
+__attribute__((target("avx512f"))) void addGroupAvx512(double* out, const double* const* src, double g,
+                                                       std::size_t n) {
+    addGroupLoop<K, First>(out, src, g, n);
+}
+
+template <std::size_t K, bool First>
 void addGroupPortable(double* out, const double* const* src, double g, std::size_t n) {
     addGroupLoop<K, First>(out, src, g, n);
 }
 
 using AddFn = void (*)(double*, const double* const*, double, std::size_t);
+using AddTable = AddFn[2][kGroup]; // [first][K - 1]
 
-// [first][K - 1]
-constexpr AddFn kAvx2[2][kGroup] = {
+constexpr AddTable kAvx512 = {
+    {&addGroupAvx512<1, false>, &addGroupAvx512<2, false>, &addGroupAvx512<3, false>, &addGroupAvx512<4, false>},
+    {&addGroupAvx512<1, true>, &addGroupAvx512<2, true>, &addGroupAvx512<3, true>, &addGroupAvx512<4, true>}};
+constexpr AddTable kAvx2 = {
     {&addGroupAvx2<1, false>, &addGroupAvx2<2, false>, &addGroupAvx2<3, false>, &addGroupAvx2<4, false>},
     {&addGroupAvx2<1, true>, &addGroupAvx2<2, true>, &addGroupAvx2<3, true>, &addGroupAvx2<4, true>}};
-constexpr AddFn kPortable[2][kGroup] = {
+constexpr AddTable kPortable = {
     {&addGroupPortable<1, false>, &addGroupPortable<2, false>, &addGroupPortable<3, false>,
      &addGroupPortable<4, false>},
     {&addGroupPortable<1, true>, &addGroupPortable<2, true>, &addGroupPortable<3, true>,
      &addGroupPortable<4, true>}};
+
+const AddTable& machineTable() {
+    switch (Util::machineVectorIsa()) {
+        case Util::VectorIsa::Avx512: return kAvx512;
+        case Util::VectorIsa::Avx2: return kAvx2;
+        default: return kPortable;
+    }
+}
 
 } // namespace
 
 bool AditiveMix::mixInto(const std::vector<std::shared_ptr<Signal::AudioSignal>>& inputs,
                          std::vector<double>& out) {
     if (inputs.empty()) return false;
-    static const auto& table = __builtin_cpu_supports("avx2") ? kAvx2 : kPortable;
+    static const AddTable& table = machineTable();
     const std::size_t n = inputs.front() ? inputs.front()->peekBuffer().size() : 0;
     const double g = 0.9 / std::sqrt(static_cast<double>(inputs.size()));
     out.resize(n);

@@ -2,7 +2,10 @@
 // the whole range the filter designs use, with its edges.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <vector>
@@ -72,6 +75,25 @@ TEST(FastMath, TanhMatchesTheLibraryEverywhere) {
     for (double v : block) expected.push_back(FastMath::tanh(v));
     FastMath::tanhInPlace(block.data(), block.size());
     EXPECT_EQ(block, expected);
+}
+
+TEST(FastMath, EveryInstructionSetGivesTheScalarTanhBits) {
+    using Engine::Util::VectorIsa;
+    std::vector<double> values = {0.0, -0.0, 1e-300, -5e-324, 19.999, 20.0, 20.001, -1e300,
+                                  std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                  std::nan("")};
+    for (int i = -1500; i < 1500; ++i) values.push_back(i * 0.0173);
+    for (VectorIsa isa : {VectorIsa::Portable, VectorIsa::Avx2, VectorIsa::Avx512}) {
+        if (!Engine::Util::machineRuns(isa)) continue;
+        // every length up to a few vectors, so each tail form runs
+        for (std::size_t n : {values.size(), std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{13}}) {
+            std::vector<double> got(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n));
+            FastMath::tanhInPlace(got.data(), n, isa);
+            for (std::size_t i = 0; i < n; ++i)
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(got[i]), std::bit_cast<std::uint64_t>(FastMath::tanh(values[i])))
+                    << "set " << static_cast<int>(isa) << ", value " << values[i];
+        }
+    }
 }
 
 } // namespace

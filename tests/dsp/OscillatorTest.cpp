@@ -333,7 +333,8 @@ TEST(Oscillator, BlockRenderGivesTheScalarLoopsBits) {
     }
 }
 
-TEST(Oscillator, PortableShapeGivesTheVectorShapesBits) {
+TEST(Oscillator, EveryInstructionSetShapesWithTheScalarBits) {
+    using Engine::Util::VectorIsa;
     using Engine::Util::WaveOscillator;
     std::vector<double> phases = {0.0, 0.25, 0.5, 0.75, std::nextafter(1.0, 0.0), std::nextafter(0.5, 0.0),
                                   std::nextafter(0.25, 0.0), 5e-324};
@@ -349,12 +350,18 @@ TEST(Oscillator, PortableShapeGivesTheVectorShapesBits) {
     }
     for (int wave = -1; wave <= 5; ++wave) {
         const auto& in = wave == 4 ? drawn : phases;
-        std::vector<double> machine = in, portable = in, single(in.size());
-        WaveOscillator::shapeInPlace(wave, machine.data(), machine.size());
-        WaveOscillator::shapeInPlacePortable(wave, portable.data(), portable.size());
+        std::vector<double> single(in.size());
         for (std::size_t i = 0; i < in.size(); ++i)
             single[i] = wave == 4 ? WaveOscillator::noise(in[i]) : WaveOscillator::sample(wave, in[i]);
-        expectSameBits(machine, single, "vector width, waveform " + std::to_string(wave));
-        expectSameBits(portable, single, "portable, waveform " + std::to_string(wave));
+        std::vector<double> machine = in;
+        WaveOscillator::shapeInPlace(wave, machine.data(), machine.size());
+        expectSameBits(machine, single, "machine width, waveform " + std::to_string(wave));
+        for (VectorIsa isa : {VectorIsa::Portable, VectorIsa::Avx2, VectorIsa::Avx512}) {
+            if (!Engine::Util::machineRuns(isa)) continue;
+            std::vector<double> got = in;
+            WaveOscillator::shapeInPlace(wave, got.data(), got.size(), isa);
+            expectSameBits(got, single, "set " + std::to_string(static_cast<int>(isa)) + ", waveform " +
+                                            std::to_string(wave));
+        }
     }
 }

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/util/VectorIsa.hpp"
+
 namespace Engine::Util::FastMath {
 
 inline constexpr double kPi = 3.141592653589793;
@@ -111,5 +113,7 @@ inline double tanh(double x) {
 
 // tanh of every value in place, at the machine's vector width.
 void tanhInPlace(double* values, std::size_t n);
+// The same with the given instruction set, which the machine must run.
+void tanhInPlace(double* values, std::size_t n, VectorIsa isa);
 
 } // namespace Engine::Util::FastMath

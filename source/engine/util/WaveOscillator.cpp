@@ -55,14 +55,27 @@ template <int W>
 __attribute__((target("avx2"))) void shapeAvx2(double* values, std::size_t n) { shapeLoop<W>(values, n); }
 
 template <int W>
+__attribute__((target("avx512f"))) void shapeAvx512(double* values, std::size_t n) { shapeLoop<W>(values, n); }
+
+template <int W>
 void shapePortable(double* values, std::size_t n) { shapeLoop<W>(values, n); }
 
 using ShapeFn = void (*)(double*, std::size_t);
-constexpr ShapeFn kAvx2[] = {&shapeAvx2<0>, &shapeAvx2<1>, &shapeAvx2<2>, &shapeAvx2<3>, &shapeAvx2<4>};
-constexpr ShapeFn kPortable[] = {&shapePortable<0>, &shapePortable<1>, &shapePortable<2>, &shapePortable<3>,
-                                 &shapePortable<4>};
+using ShapeTable = ShapeFn[5];
+constexpr ShapeTable kAvx512 = {&shapeAvx512<0>, &shapeAvx512<1>, &shapeAvx512<2>, &shapeAvx512<3>, &shapeAvx512<4>};
+constexpr ShapeTable kAvx2 = {&shapeAvx2<0>, &shapeAvx2<1>, &shapeAvx2<2>, &shapeAvx2<3>, &shapeAvx2<4>};
+constexpr ShapeTable kPortable = {&shapePortable<0>, &shapePortable<1>, &shapePortable<2>, &shapePortable<3>,
+                                  &shapePortable<4>};
 
-void shapeWith(const ShapeFn* table, int waveform, double* values, std::size_t n) {
+const ShapeTable& tableFor(VectorIsa isa) {
+    switch (isa) {
+        case VectorIsa::Avx512: return kAvx512;
+        case VectorIsa::Avx2: return kAvx2;
+        default: return kPortable;
+    }
+}
+
+void shapeWith(const ShapeTable& table, int waveform, double* values, std::size_t n) {
     if (waveform < 0 || waveform > 4) {
         for (std::size_t i = 0; i < n; ++i) values[i] = 0.0;
         return;
@@ -73,12 +86,12 @@ void shapeWith(const ShapeFn* table, int waveform, double* values, std::size_t n
 } // namespace
 
 void WaveOscillator::shapeInPlace(int waveform, double* values, std::size_t n) {
-    static const ShapeFn* const table = __builtin_cpu_supports("avx2") ? kAvx2 : kPortable;
+    static const ShapeTable& table = tableFor(machineVectorIsa());
     shapeWith(table, waveform, values, n);
 }
 
-void WaveOscillator::shapeInPlacePortable(int waveform, double* values, std::size_t n) {
-    shapeWith(kPortable, waveform, values, n);
+void WaveOscillator::shapeInPlace(int waveform, double* values, std::size_t n, VectorIsa isa) {
+    shapeWith(tableFor(isa), waveform, values, n);
 }
 
 void WaveOscillator::render(double* out, std::size_t n, int waveform, double f, double sr, const double* cv,

@@ -8,6 +8,7 @@
 
 #include "engine/util/FastMath.hpp"
 #include "engine/util/NoiseGenerator.hpp"
+#include "engine/util/VectorIsa.hpp"
 
 namespace Engine::Util {
 
@@ -48,10 +49,11 @@ public:
   static double noise(double drawn) { return drawn / 2147483647.0 * 2.0 - 1.0; }
 
   // Applies waveform 0-3 to phases in [0, 1) in place (4: drawn integers to
-  // noise samples); the same values as shape() / noise() per sample. The
-  // portable form is the fallback on machines without AVX2.
+  // noise samples) at the machine's vector width; the same values as
+  // shape() / noise() per sample.
   static void shapeInPlace(int waveform, double* values, std::size_t n);
-  static void shapeInPlacePortable(int waveform, double* values, std::size_t n);
+  // The same with the given instruction set, which the machine must run.
+  static void shapeInPlace(int waveform, double* values, std::size_t n, VectorIsa isa);
 };
 
 } // namespace Engine::Util
