@@ -79,6 +79,32 @@ TEST(BodyResonator, ClampsWhatProcessUses) {
     }
 }
 
+TEST(BodyResonator, CoefficientsFollowEveryChangeBetweenBlocks) {
+    BodyResonatorModule r;
+    AudioContext ctx;
+    impulseResponse(r, ctx);
+    BodyResonatorModule::Resonance expected;
+    struct Step {
+        const char* param;
+        double value;
+        int rate;
+        double first; // the first section's centre
+        double q;
+    };
+    for (const Step s : {Step{"frequency", 300, 44100, 300, 8}, Step{"q", 2, 44100, 300, 2},
+                         Step{"mix", 0.9, 48000, 300, 2}, Step{"frequency", 180, 48000, 180, 2}}) {
+        r.getParam<double>(s.param)->value = s.value;
+        ctx.sampleRate = s.rate;
+        feedAudio(r, "in", std::vector<double>(512, 0.1));
+        r.process(ctx);
+        expected.design(s.first, s.q, s.rate);
+        EXPECT_EQ(r.getBands()[0].a1, expected.a1) << s.param;
+        EXPECT_EQ(r.getBands()[0].b0, expected.b0) << s.param;
+        expected.design(5.31 * s.first, s.q, s.rate);
+        EXPECT_EQ(r.getBands()[2].a2, expected.a2) << s.param;
+    }
+}
+
 TEST(BodyResonator, MixZeroForwardsTheInputObject) {
     for (double m : {0.0, -0.5}) {
         BodyResonatorModule r;

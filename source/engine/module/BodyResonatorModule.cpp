@@ -76,9 +76,14 @@ void BodyResonatorModule::process(Core::AudioContext& ctx) {
     const double fb = clampTo(frequency->value, 40.0, 1200.0);
     const double Q = clampTo(q->value, 0.5, 40.0);
     const double cap = (0.5 * R) * 0.95;
-    bands[0].design(std::min(cap, fb), Q, R);
-    bands[1].design(std::min(cap, 2.72 * fb), Q, R);
-    bands[2].design(std::min(cap, 5.31 * fb), Q, R);
+    // the same settings give the same coefficients: designed again only on a change
+    if (!designed || !(fb == designedFor[0] && Q == designedFor[1] && R == designedFor[2])) {
+        bands[0].design(std::min(cap, fb), Q, R);
+        bands[1].design(std::min(cap, 2.72 * fb), Q, R);
+        bands[2].design(std::min(cap, 5.31 * fb), Q, R);
+        designedFor = {fb, Q, R};
+        designed = true;
+    }
 
     std::shared_ptr<Signal::AudioSignal> block =
         out ? out->reuseAudio(n) : std::make_shared<Signal::AudioSignal>(std::vector<double>(n), n);

@@ -47,6 +47,9 @@ private:
     void createPorts();
 
     std::array<Resonance, 3> bands{};
+    // frequency, q and rate the coefficients were designed for
+    std::array<double, 3> designedFor{};
+    bool designed = false;
 };
 
 } // namespace Engine::Module
