@@ -5,6 +5,7 @@
 #include "DspTestSupport.hpp"
 #include "engine/module/FilterModule.hpp"
 #include "engine/util/Biquad.hpp"
+#include "engine/util/SweptDesigns.hpp"
 
 using namespace DspTest;
 using Engine::Module::FilterModule;
@@ -236,4 +237,41 @@ TEST(Filter, ModuleUpdatedMessages) {
     EXPECT_EQ(f.parameterReport(),
               (json{{"filtertype", 0}, {"cutofffrequency", 2500.0}, {"resonance", 0.7}, {"envamount", -300.5}}));
     EXPECT_FLOAT_EQ(f.getResonance(), 0.7f);
+}
+
+// Voices that keep their swept designs in one store filter, bit for bit, as
+// filters that design every chunk: the same curve from their start (designs
+// found), another curve or resonance at the same places (not taken), blocks
+// that leave the chunks unaligned, and a curve longer than the store keeps.
+TEST(Filter, SharedSweptDesignsGiveTheSameOutput) {
+    using Engine::Util::Biquad;
+    using Engine::Util::SweptDesigns;
+    struct Voice {
+        std::vector<double> cv;
+        double resonance;
+        std::size_t block; // samples per block
+    };
+    const std::size_t kSamples = SweptDesigns::kChunks * SweptDesigns::kChunk + 3000;
+    std::vector<double> course(kSamples), other(kSamples);
+    for (std::size_t i = 0; i < kSamples; ++i) {
+        course[i] = std::exp(-static_cast<double>(i) / 9000.0);
+        other[i] = 0.5 + 0.5 * std::sin(static_cast<double>(i) * 0.003);
+    }
+    const std::vector<Voice> voices = {{course, 3.0, 512}, {course, 3.0, 512}, {other, 3.0, 512},
+                                       {course, 1.5, 512}, {course, 3.0, 100}, {course, 3.0, 512}};
+    const auto in = noise(kSamples);
+    for (int type : {0, 1, 2}) {
+        SweptDesigns designs;
+        for (const Voice& v : voices) {
+            Biquad shared, own;
+            std::vector<double> got(v.block), want(v.block);
+            for (std::size_t pos = 0; pos + v.block <= kSamples; pos += v.block) {
+                shared.process(in.data() + pos, v.block, got.data(), v.block, type, 200.0, v.resonance, 5000.0,
+                               44100, v.cv.data() + pos, v.block, &designs, pos);
+                own.process(in.data() + pos, v.block, want.data(), v.block, type, 200.0, v.resonance, 5000.0,
+                            44100, v.cv.data() + pos, v.block);
+                ASSERT_EQ(got, want) << "type " << type << " resonance " << v.resonance << " at " << pos;
+            }
+        }
+    }
 }

@@ -25,6 +25,7 @@ FilterModule::FilterModule(std::string moduleName) {
     resonance = addParam<double>("resonance", 1.0);
     envamount = addParam<double>("envamount", 2000.0);
     name = std::move(moduleName);
+    designs = std::make_shared<Util::SweptDesigns>();
     createPorts();
 }
 
@@ -35,6 +36,8 @@ FilterModule::FilterModule(const FilterModule& other) : BaseModule(), Parameters
     resonance = addParam<double>(other.resonance->getName(), other.resonance->value);
     envamount = addParam<double>(other.envamount->getName(), other.envamount->value);
     biquad = other.biquad;
+    filtered = other.filtered;
+    designs = other.designs;
     createPorts();
 }
 
@@ -75,7 +78,8 @@ void FilterModule::process(Core::AudioContext& ctx) {
     const std::size_t xCount = in ? in->peekBuffer().size() : 0;
     biquad.process(x, xCount, buf.data(), n, static_cast<int>(filterType->value), cutoff->value,
                    resonance->value, envamount->value, ctx.sampleRate, cv ? cv->data() : nullptr,
-                   cv ? cv->size() : 0);
+                   cv ? cv->size() : 0, designs.get(), filtered);
+    filtered += n;
     block->setBufferSize(n);
     if (out) out->send(std::move(block));
 }

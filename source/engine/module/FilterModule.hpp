@@ -13,6 +13,7 @@
 #include "engine/BaseModule.hpp"
 #include "engine/Parameters.hpp"
 #include "engine/util/Biquad.hpp"
+#include "engine/util/SweptDesigns.hpp"
 
 namespace Engine::Module {
 
@@ -54,6 +55,9 @@ private:
     void createPorts();
 
     Util::Biquad biquad;
+    // Samples filtered so far; the voices' copies share the swept designs.
+    std::size_t filtered = 0;
+    std::shared_ptr<Util::SweptDesigns> designs;
 };
 
 } // namespace Engine::Module

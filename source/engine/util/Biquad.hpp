@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "engine/util/FastMath.hpp"
+#include "engine/util/SweptDesigns.hpp"
 
 namespace Engine::Util {
 
@@ -69,9 +70,13 @@ public:
 
   // Filters n samples; input past inCount reads as 0. With cv (cvCount > 0) the
   // cutoff of sample i is envAmount * v + cutoff, v = cv[i] when cvCount == n, else cv[0].
+  // With designs, a swept chunk at a multiple of its length from the voice's
+  // start (position: the samples the voice filtered before this block) takes
+  // a design stored there for the same cutoffs, and stores the ones it makes.
   void process(const double* in, std::size_t inCount, double* out, std::size_t n, int type,
                double cutoff, double resonance, double envAmount, int sampleRate,
-               const double* cv, std::size_t cvCount) {
+               const double* cv, std::size_t cvCount, SweptDesigns* designs = nullptr,
+               std::size_t position = 0) {
     if (n == 0) return;
     const double sr = static_cast<double>(sampleRate);
     const double twoQ = workingTwoQ(resonance);
@@ -111,14 +116,27 @@ public:
       const std::size_t fresh = cutoffsOf(cv + base, len, envAmount, cutoff, sampleRate, lastFc, base == 0, fcTop,
                                           fcs, inRange);
       if (inRange && fresh * 4 >= len) {
-        designMany(type, fcs, len, sr, twoQ, cb0, ca1, ca2);
+        const double* b0 = cb0;
+        const double* a1 = ca1;
+        const double* a2 = ca2;
+        const bool kept = designs && len == SweptDesigns::kChunk && (position + base) % SweptDesigns::kChunk == 0;
+        const std::size_t index = (position + base) / SweptDesigns::kChunk;
+        const SweptDesigns::Design* found = kept ? designs->find(index, type, sr, twoQ, fcs) : nullptr;
+        if (found) {
+          b0 = found->b0;
+          a1 = found->a1;
+          a2 = found->a2;
+        } else {
+          designMany(type, fcs, len, sr, twoQ, cb0, ca1, ca2);
+          if (kept) designs->store(index, type, sr, twoQ, fcs, cb0, ca1, ca2);
+        }
         // the feed-forward sums in a vector loop, then only the feedback sample by sample
         inputOf(m, in, inEnd, base, len, xs);
-        feedForwardSwept(type, cb0, xs, len, out + base);
-        feedbackSwept(m, ca1, ca2, out + base, len);
+        feedForwardSwept(type, b0, xs, len, out + base);
+        feedbackSwept(m, a1, a2, out + base, len);
         m.x2 = xs[len];
         m.x1 = xs[len + 1];
-        c = withB1B2(type, cb0[len - 1], 1.0, ca1[len - 1], ca2[len - 1]);
+        c = withB1B2(type, b0[len - 1], 1.0, a1[len - 1], a2[len - 1]);
         lastFc = fcs[len - 1];
         continue;
       }
