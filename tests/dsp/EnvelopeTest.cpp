@@ -111,6 +111,44 @@ TEST(Envelope, GateReturningDuringReleaseWaitsForTheNextBlockStart) {
     EXPECT_TRUE(r.gateAfter);
 }
 
+// The times of a stage are the running sums of the sample time, bit for bit,
+// across block and binade edges, at rates whose sample time rounds differently:
+// a decay of one second, then half a second of release.
+TEST(Envelope, StageTimesAreTheRunningSumsOfTheSampleTime) {
+    for (int rate : {44100, 48000, 22050, 96000}) {
+        const double step = 1.0 / static_cast<double>(rate);
+        Rig r; // attack 0: the decay starts on the second sample
+        r.env.decay->value = 3.0;
+        r.env.sustain->value = 0.1;
+        r.env.release->value = 4.0;
+        std::vector<double> held, released;
+        double from = 0.0;
+        for (int b = 0; b * 333 < rate * 3 / 2; ++b) {
+            AudioContext ctx;
+            ctx.bufferSize = 333;
+            ctx.sampleRate = rate;
+            ctx.gate = b * 333 < rate;
+            if (ctx.gate) from = r.env.getLevel();
+            r.env.process(ctx);
+            auto block = takeControl(*r.sink);
+            auto& into = ctx.gate ? held : released;
+            into.insert(into.end(), block.begin(), block.end());
+        }
+        ASSERT_EQ(held[0], 1.0);
+        double t = 0.0;
+        for (std::size_t i = 1; i < held.size(); ++i) {
+            t += step;
+            ASSERT_EQ(held[i], 1.0 - (t / 3.0) * (1.0 - 0.1)) << rate << " decay " << i;
+        }
+        from = held.back();
+        t = 0.0;
+        for (std::size_t i = 0; i < released.size(); ++i) {
+            t += step;
+            ASSERT_EQ(released[i], (1.0 - t / 4.0) * from) << rate << " release " << i;
+        }
+    }
+}
+
 TEST(Envelope, EmptyBlockAppliesGateEdges) {
     Rig r;
     auto v = r.block(true, 0);
