@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "DspTestSupport.hpp"
 #include "engine/module/OscillatorModule.hpp"
+#include "engine/util/Denormals.hpp"
 #include "engine/util/NoiseGenerator.hpp"
 #include "engine/util/WaveOscillator.hpp"
 
@@ -362,6 +365,57 @@ TEST(Oscillator, EveryInstructionSetShapesWithTheScalarBits) {
             WaveOscillator::shapeInPlace(wave, got.data(), got.size(), isa);
             expectSameBits(got, single, "set " + std::to_string(static_cast<int>(isa)) + ", waveform " +
                                             std::to_string(wave));
+        }
+    }
+}
+
+TEST(Oscillator, SteadyPhasesGiveTheScalarChainsBitsOnEveryInstructionSet) {
+    using Engine::Util::VectorIsa;
+    using Engine::Util::WaveOscillator;
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<std::pair<double, double>> cases = {
+        {0.5, std::ldexp(1.0, -54)},                          // every step a tie that rounds to even
+        {0.5 + std::ldexp(1.0, -52), std::ldexp(1.0, -53)},  // ties that round up and down by turns
+        {0.0, 0.0},        {-0.0, 0.0},        {0.3, -0.0},       {-0.0, 0.001},      {5e-324, 0.001},
+        {1e-310, 1e-310},  {0.2, 5e-324},      {0.0, 1e-300},     {nan, 0.001},       {inf, 0.001},
+        {1.0, 0.001},      {7.5, 0.002},       {-0.25, 0.003},    {std::nextafter(1.0, 0.0), 1e-17},
+        {0.001, -0.01},    {0.9, 1.0 / 64.0},  {0.1, std::nextafter(1.0 / 64.0, 0.0)},
+        {0.0, 220.0 / 44100.0}, {0.0, -220.0 / 44100.0}, {0.75, 0.25 / 16.0}, {0.0, 1.0 / 128.0}};
+    std::uint64_t s = 11;
+    auto uniform = [&s] {
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(s >> 11) / 9007199254740992.0;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const double inc = std::pow(10.0, -1.5 - 11.0 * uniform());
+        cases.push_back({uniform(), i % 3 == 0 ? -inc : inc});
+    }
+    for (bool flush : {false, true}) {
+        std::optional<Engine::Util::ScopedDenormalFlush> denormals;
+        if (flush) denormals.emplace();
+        for (VectorIsa isa : {VectorIsa::Portable, VectorIsa::Avx2, VectorIsa::Avx512}) {
+            if (!Engine::Util::machineRuns(isa)) continue;
+            for (const auto& [start, inc] : cases) {
+                for (std::size_t n : {std::size_t{512}, std::size_t{37}, std::size_t{16}}) {
+                    std::vector<double> want(n), got(n, 9.0);
+                    double p = start;
+                    for (auto& w : want) {
+                        w = p;
+                        p += inc;
+                        if (!(p < 1.0 && p >= 0.0)) {
+                            p -= std::floor(p);
+                            if (!(p < 1.0 && p >= 0.0)) p = 0.0;
+                        }
+                    }
+                    const double after = WaveOscillator::phases(got.data(), n, start, inc, isa);
+                    const std::string what = "set " + std::to_string(static_cast<int>(isa)) +
+                                             (flush ? " flushed" : "") + ", from " + std::to_string(start) +
+                                             " by " + std::to_string(inc);
+                    expectSameBits(got, want, what);
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(after), std::bit_cast<std::uint64_t>(p)) << what;
+                }
+            }
         }
     }
 }

@@ -1,8 +1,26 @@
 #include "engine/util/WaveOscillator.hpp"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
 namespace Engine::Util {
 
 namespace {
+
+// One step of the phase: floor keeps it in [0, 1) even for increments of 1 or
+// more (or negative ones); an infinite increment would leave NaN, so the cycle
+// restarts instead.
+inline double step(double p, double inc) {
+    p += inc;
+    if (!(p < 1.0 && p >= 0.0)) {
+        p -= std::floor(p);
+        if (!(p < 1.0 && p >= 0.0)) p = 0.0;
+    }
+    return p;
+}
 
 // The sequential part: each sample's phase (for noise its drawn integer) into
 // out, the phase after the block returned.
@@ -27,16 +45,107 @@ double phaseChain(double* out, std::size_t n, double p, double f, double sr, con
         }
         if constexpr (Draws) out[i] = static_cast<double>(noise.next());
         else out[i] = p;
-        p += inc;
-        // floor keeps the phase in [0, 1) even for increments of 1 or more (or negative
-        // ones); an infinite increment would leave NaN, so restart the cycle instead
-        if (!(p < 1.0 && p >= 0.0)) {
-            p -= std::floor(p);
-            if (!(p < 1.0 && p >= 0.0)) p = 0.0;
-        }
+        p = step(p, inc);
     }
     if constexpr (Draws) NoiseGenerator::shared() = noise;
     return p;
+}
+
+// A steady increment's phases in runs: a run guesses p + k d (d the first
+// step) for all its samples at once and checks each against the scalar step
+// from the one before (the same addition, and no wrap); induction from the
+// known first phase makes a run that passes every check the scalar chain's own
+// bits. A run that fails (a wrap, or a step whose rounding changes as the
+// phase crosses a power of two) is taken sample by sample.
+constexpr std::size_t kRun = 16;
+// above this increment nearly every run would hold a wrap
+constexpr double kGuessBelow = 1.0 / 64.0;
+constexpr double kMinNormal = 2.2250738585072014e-308;
+
+constexpr auto kSteps = [] {
+    std::array<double, kRun + 1> k{};
+    for (std::size_t i = 0; i <= kRun; ++i) k[i] = static_cast<double>(i);
+    return k;
+}();
+
+// Guesses v[k] = p + k d for a run and returns how many of its steps hold: k
+// steps hold when for each j < k the scalar step from v[j] (the same addition,
+// no wrap) gives v[j + 1]. p is +0 or normal and d finite, so v[0] is p itself.
+// A step must land on a normal number: with denormals flushed, a comparison
+// could take a tiny step for zero.
+__attribute__((always_inline)) inline std::size_t guessRun(double* __restrict v, double p, double d, double inc) {
+    alignas(64) std::int64_t fails[kRun];
+    std::int64_t any = 0;
+    for (std::size_t k = 0; k < kRun; ++k) {
+        const double c = p + kSteps[k] * d;
+        const double guessed = p + kSteps[k + 1] * d;
+        const double stepped = c + inc;
+        v[k] = c;
+        const std::int64_t fail = !(stepped == guessed && stepped < 1.0 && stepped >= kMinNormal);
+        fails[k] = fail;
+        any |= fail;
+    }
+    if (any == 0) return kRun;
+    std::size_t held = 0;
+    while (!fails[held]) ++held;
+    return held;
+}
+
+__attribute__((always_inline)) inline double steadyLoop(double* __restrict out, std::size_t n, double p, double inc) {
+    std::size_t i = 0;
+    if (std::abs(inc) < kGuessBelow) {
+        while (i + kRun <= n) {
+            // +0 by its bits: with denormals flushed a tiny p compares equal to zero
+            if (!((p >= kMinNormal && p < 1.0) || std::bit_cast<std::uint64_t>(p) == 0)) {
+                out[i++] = p;
+                p = step(p, inc);
+                continue;
+            }
+            const double d = (p + inc) - p;
+            const std::size_t held = guessRun(out + i, p, d, inc);
+            if (held == kRun) {
+                p = p + kSteps[kRun] * d; // the last check's guess
+                i += kRun;
+                continue;
+            }
+            // out[i .. i + held] are the chain's; the step after the last one is taken as is
+            i += held;
+            p = step(out[i], inc);
+            ++i;
+        }
+    }
+    for (; i < n; ++i) {
+        out[i] = p;
+        p = step(p, inc);
+    }
+    return p;
+}
+
+__attribute__((target("avx2"))) double steadyAvx2(double* out, std::size_t n, double p, double inc) {
+    return steadyLoop(out, n, p, inc);
+}
+
+__attribute__((target("avx512f"))) double steadyAvx512(double* out, std::size_t n, double p, double inc) {
+    return steadyLoop(out, n, p, inc);
+}
+
+// without wide vectors the guesses cost more than the chain
+double steadyPortable(double* out, std::size_t n, double p, double inc) {
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = p;
+        p = step(p, inc);
+    }
+    return p;
+}
+
+using SteadyFn = double (*)(double*, std::size_t, double, double);
+
+SteadyFn steadyFor(VectorIsa isa) {
+    switch (isa) {
+        case VectorIsa::Avx512: return &steadyAvx512;
+        case VectorIsa::Avx2: return &steadyAvx2;
+        default: return &steadyPortable;
+    }
 }
 
 template <int W>
@@ -94,6 +203,15 @@ void WaveOscillator::shapeInPlace(int waveform, double* values, std::size_t n, V
     shapeWith(tableFor(isa), waveform, values, n);
 }
 
+double WaveOscillator::phases(double* out, std::size_t n, double p, double inc) {
+    static const SteadyFn chosen = steadyFor(machineVectorIsa());
+    return chosen(out, n, p, inc);
+}
+
+double WaveOscillator::phases(double* out, std::size_t n, double p, double inc, VectorIsa isa) {
+    return steadyFor(isa)(out, n, p, inc);
+}
+
 void WaveOscillator::render(double* out, std::size_t n, int waveform, double f, double sr, const double* cv,
                             std::size_t cvCount) {
     if (n == 0) return;
@@ -101,8 +219,7 @@ void WaveOscillator::render(double* out, std::size_t n, int waveform, double f, 
     const bool draws = waveform == 4;
     if (cv) phase = draws ? phaseChain<true, true>(out, n, phase, f, sr, cv, cvCount)
                           : phaseChain<true, false>(out, n, phase, f, sr, cv, cvCount);
-    else phase = draws ? phaseChain<false, true>(out, n, phase, f, sr, cv, cvCount)
-                       : phaseChain<false, false>(out, n, phase, f, sr, cv, cvCount);
+    else phase = draws ? phaseChain<false, true>(out, n, phase, f, sr, cv, cvCount) : phases(out, n, phase, f / sr);
     // Every phase after a step lies in [0, 1); only a starting phase set from
     // outside can leave it, and the sine takes the library's value there.
     if (waveform == 0 && !(first >= 0.0 && first < 1.0)) {

@@ -48,6 +48,12 @@ public:
   // A drawn integer in [0, 2^31 - 1] as a noise sample in [-1, 1].
   static double noise(double drawn) { return drawn / 2147483647.0 * 2.0 - 1.0; }
 
+  // The phases of n samples from p at a steady increment inc into out (as
+  // render without control input steps them); returns the phase after them.
+  static double phases(double* out, std::size_t n, double p, double inc);
+  // The same with the given instruction set, which the machine must run.
+  static double phases(double* out, std::size_t n, double p, double inc, VectorIsa isa);
+
   // Applies waveform 0-3 to phases in [0, 1) in place (4: drawn integers to
   // noise samples) at the machine's vector width; the same values as
   // shape() / noise() per sample.
