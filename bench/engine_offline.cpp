@@ -1,9 +1,11 @@
 // The whole engine graph offline: eight tracks, each a shipped preset played
 // by a sequencer with four circles of four dense divisions (up to sixteen
-// notes at once), rendered block by block with no device. Reports time per
-// block, the worst block, the real-time factor and heap allocations per block,
-// and the slowest of the first blocks, in one of which every division starts
-// a note (128 at once).
+// notes at once), rendered turn by turn with no device as the engine's loop
+// runs: voices cloned ahead between blocks, then the block. Reports time per
+// block, the worst block, the real-time factor (of whole turns), heap
+// allocations per block and between blocks, the slowest of the first blocks
+// (in one of them every division starts a note, 128 at once) and a block in
+// which an instrument is loaded.
 
 #include <benchmark/benchmark.h>
 
@@ -70,12 +72,16 @@ void BM_EngineEightTracksOffline(benchmark::State& state) {
                  {"data", {{"instr", preset}, {"path", std::string(ZV_SOURCE_PRESETS_DIR) + "/" + preset}, {"track", t}}}});
         deliver(engine, toEngine, {{"type", "CircleUpdated"}, {"data", denseCircles(t)}});
     }
+    // the turns of the stopped loop before play prepare every voice
+    while (engine.prepareVoices() > 0) {
+    }
     deliver(engine, toEngine, {{"type", "PlayStateChanged"}, {"data", {{"isPlaying", true}}}});
     // The first blocks; in one of them every division starts its first note,
     // 128 notes at once. The slowest of them is reported.
     double startBlock = 0.0;
     long startBlockAllocations = 0;
     for (int i = 0; i < 8; ++i) {
+        engine.prepareVoices();
         const long a0 = heapAllocations.load();
         const auto s0 = std::chrono::steady_clock::now();
         engine.advanceTransport();
@@ -85,19 +91,34 @@ void BM_EngineEightTracksOffline(benchmark::State& state) {
             startBlockAllocations = heapAllocations.load() - a0;
         }
     }
-    for (int i = 8; i < 400; ++i) engine.advanceTransport(); // let the voices fill up
+    for (int i = 8; i < 400; ++i) { // let the voices fill up
+        engine.prepareVoices();
+        engine.advanceTransport();
+    }
 
     double worst = 0.0;
     double total = 0.0;
     long blocks = 0;
     std::size_t voices = 0;
-    const long allocations0 = heapAllocations.load();
+    long blockAllocations = 0;
+    long betweenAllocations = 0;
+    double worstBetween = 0.0;
     for (auto _ : state) {
+        // the loop's turn: voices cloned ahead between blocks, then the block
+        const long b0 = heapAllocations.load();
+        const auto p0 = std::chrono::steady_clock::now();
+        engine.prepareVoices();
         const auto t0 = std::chrono::steady_clock::now();
+        betweenAllocations += heapAllocations.load() - b0;
+        const long a0 = heapAllocations.load();
         engine.advanceTransport();
-        const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const auto t1 = std::chrono::steady_clock::now();
+        blockAllocations += heapAllocations.load() - a0;
+        const double dt = std::chrono::duration<double>(t1 - t0).count();
+        const double between = std::chrono::duration<double>(t0 - p0).count();
         worst = std::max(worst, dt);
-        total += dt;
+        worstBetween = std::max(worstBetween, between);
+        total += dt + between;
         ++blocks;
         if (blocks % 64 == 0) {
             std::size_t sounding = 0;
@@ -115,8 +136,9 @@ void BM_EngineEightTracksOffline(benchmark::State& state) {
     state.counters["start_block_ms"] = startBlock * 1e3;
     state.counters["start_block_allocs"] = static_cast<double>(startBlockAllocations);
     state.counters["max_voices_sounding"] = static_cast<double>(voices);
-    state.counters["allocs_per_block"] =
-        static_cast<double>(heapAllocations.load() - allocations0) / static_cast<double>(blocks);
+    state.counters["allocs_per_block"] = static_cast<double>(blockAllocations) / static_cast<double>(blocks);
+    state.counters["between_allocs_per_block"] = static_cast<double>(betweenAllocations) / static_cast<double>(blocks);
+    state.counters["worst_between_ms"] = worstBetween * 1e3;
 
     // A block in which an instrument is loaded while the others play: the
     // last track's instrument is deleted, then the turn that handles the

@@ -9,6 +9,7 @@
 // returns false.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -45,6 +46,10 @@ public:
     // Handles at most one received message; true when it reached handlers.
     // Exceptions from handlers, and a "type" that is not a string, propagate.
     bool dispatch();
+    // Messages dispatch() has taken from the inbox, handled or not, and the
+    // type of the last one (empty when it had none that could be read).
+    std::uint64_t received = 0;
+    std::string lastType;
 
     // The GUI process's router; null in the engine process.
     static EventDispatcher* _default;

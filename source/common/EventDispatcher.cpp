@@ -58,6 +58,8 @@ bool EventDispatcher::dispatch() {
         }
     }
     if (text.empty()) return false;
+    ++received;
+    lastType.clear();
 
     ZV_LOG(LogLevel::INFO, "Received IPC message: %s", text.c_str());
 
@@ -75,6 +77,7 @@ bool EventDispatcher::dispatch() {
     }
 
     const std::string type = message.at(Key::Type).get<std::string>();
+    lastType = type;
     const auto dataIt = message.find(Key::Data);
     const nlohmann::json payload = dataIt != message.end() ? *dataIt : nlohmann::json::object();
 

@@ -142,6 +142,7 @@ void AudioEngine::start() {
         // Before the drain, so that what arrives meanwhile acts on this block.
         if (playing.load()) waitForOutputRoom();
         const std::uint64_t handled = drain();
+        prepareVoices();
         const bool nowPlaying = playing.load();
         if (outputBackend && nowPlaying != wasPlaying) {
             // A pause ends the sound within a few milliseconds, a resume starts it
@@ -171,15 +172,41 @@ void AudioEngine::stop() {
     ipc.inbound.wakeWaiters();
 }
 
+bool AudioEngine::leavesTemplatesAlone(const std::string& type) {
+    static const std::string_view kTypes[] = {
+        Event::PlayStateChanged, Message::SetBpm,        Event::CircleUpdated,  Event::NoteUpdated,
+        Event::SubdivisionUpdated, Message::Sync,        Message::GetModuleInfo, Message::GetGraph,
+        Message::GetGraphInfo,   Message::GetScene,      Message::InstrDelete,  Message::InstrPath,
+        Event::InstrumentLoaded, Event::QuitApplication,
+    };
+    for (std::string_view t : kTypes)
+        if (type == t) return true;
+    return false;
+}
+
 std::uint64_t AudioEngine::drain() {
     std::uint64_t handled = 0;
     // A peer that floods the inbox cannot hold off a stop.
-    while (!stopRequested.load() && ipc.processEvent()) {
+    while (!stopRequested.load()) {
+        const std::uint64_t before = ipc.dispatcher.received;
+        const bool done = ipc.processEvent();
+        // a message that may have edited an instrument's template, even one a
+        // handler failed on, makes the voices cloned ahead unusable
+        if (ipc.dispatcher.received != before && !leavesTemplatesAlone(ipc.dispatcher.lastType))
+            Module::Instrument::templatesMayHaveChanged();
+        if (!done) break;
         ++handled;
-        // the message may have edited an instrument's template
-        Module::Instrument::templatesMayHaveChanged();
     }
     return handled;
+}
+
+std::size_t AudioEngine::prepareVoices(std::size_t budget) {
+    std::size_t made = 0;
+    for (const auto& module : graph.getModules()) {
+        if (made >= budget) break;
+        if (auto* inst = dynamic_cast<Module::Instrument*>(module.get())) made += inst->prepareVoices(budget - made);
+    }
+    return made;
 }
 
 bool AudioEngine::advanceTransport() {

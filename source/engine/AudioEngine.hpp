@@ -89,6 +89,14 @@ public:
     void subscribeHandlers();
     // Handles queued messages until one call handles none; the count handled.
     std::uint64_t drain();
+    // Messages that never edit an instrument's template (transport, sequencer
+    // and read-only ones, loading or deleting a whole instrument); any other
+    // makes the voices cloned ahead unusable.
+    static bool leavesTemplatesAlone(const std::string& type);
+    // Between blocks, after the drain: clones voice graphs ahead for the
+    // instruments (see Instrument::prepareVoices), at most budget; how many.
+    static constexpr std::size_t kPreparedPerTurn = 32;
+    std::size_t prepareVoices(std::size_t budget = kPreparedPerTurn);
     // Report, phase advance, sequencer phases and one graph pass; nothing
     // while stopped. True when a block was rendered.
     bool advanceTransport();

@@ -1,6 +1,6 @@
-// Voice graphs cloned ahead of their notes: a note that takes one sounds as
-// one cloned at the note would, also right after a message edited the
-// template; a silent instrument has every voice prepared.
+// Voice graphs cloned ahead of their notes, between blocks: a note that
+// takes one sounds as one cloned at the note would, also right after a
+// message edited the template.
 
 #include <gtest/gtest.h>
 
@@ -31,8 +31,9 @@ std::vector<double> playWithEdit(bool prepared) {
     e.noteOn(0, 60, 100);
     e.noteOn(0, 64, 90);
     render(1);
-    // two taken; none made while voices sound
+    // two taken, made again before the next block
     EXPECT_EQ(inst->preparedVoices(), prepared ? Engine::Module::Instrument::kVoiceCount - 2 : 0u);
+    EXPECT_EQ(e.prepare(), prepared ? 2u : 0u);
     render(20);
     // the pitch knob turned, and a note in the very next block
     e.handle(Event::ModuleUpdated,
@@ -57,3 +58,34 @@ TEST(EnginePreparedVoices, PreparedClonesSoundLikeClonesMadeAtTheNote) {
 }
 
 } // namespace
+
+// Through the engine's drain: a transport or sequencer message leaves the
+// clones usable; a message that may edit a template, or a text that is not a
+// readable message, makes them unusable.
+TEST(EnginePreparedVoices, DrainedMessagesThatMayEditATemplateDropTheClones) {
+    ZvTest::OfflineEngine e;
+    auto* inst = e.load(0, std::string(ZV_SOURCE_PRESETS_DIR) + "/mallet.json");
+    ASSERT_TRUE(inst);
+    auto post = [&](const nlohmann::json& message) {
+        {
+            auto& inbound = e.get().getIPC().inbound;
+            std::lock_guard<std::mutex> lock(inbound.inboxMutex);
+            inbound.inbox.push_back(message.dump());
+        }
+        e.get().drain();
+    };
+    while (e.prepare() > 0) {
+    }
+    ASSERT_EQ(inst->preparedVoices(), Engine::Module::Instrument::kVoiceCount);
+    post({{"type", "set_bpm"}, {"data", {{"bpm", 100}}}});
+    post({{"type", "PlayStateChanged"}, {"data", {{"isPlaying", true}}}});
+    EXPECT_EQ(inst->preparedVoices(), Engine::Module::Instrument::kVoiceCount);
+    post({{"type", "ModuleUpdated"},
+          {"data", {{"instrument", "Mallet"}, {"track", 0}, {"module_name", "osc"}, {"parameter", "pitch"}, {"value", 3.0}}}});
+    EXPECT_EQ(inst->preparedVoices(), 0u);
+    while (e.prepare() > 0) {
+    }
+    // a text that is not a message still counts: its handling may have failed halfway
+    post({{"no type", 1}});
+    EXPECT_EQ(inst->preparedVoices(), 0u);
+}

@@ -47,7 +47,7 @@ public:
         if (it == engine->getDispatcher().handlers.end()) return;
         const auto entries = it->second;
         for (const auto& entry : entries) entry.handler(data);
-        Engine::Module::Instrument::templatesMayHaveChanged();
+        if (!Engine::AudioEngine::leavesTemplatesAlone(type)) Engine::Module::Instrument::templatesMayHaveChanged();
     }
 
     // Loads an instrument file on a track; the instrument, or null on failure.
@@ -72,8 +72,18 @@ public:
     void noteOn(int track, int note, int velocity) { queue(track, Engine::Signal::EventType::NoteOn, note, velocity); }
     void noteOff(int track, int note) { queue(track, Engine::Signal::EventType::NoteOff, note, 0); }
 
-    // One block through the engine; the mixer's output (empty when none).
+    // Between blocks, as the engine's loop does after its drain: voices
+    // cloned ahead; how many.
+    std::size_t prepare() { return engine->prepareVoices(); }
+
+    // One turn of the engine's loop: prepare(), then render().
     const std::vector<double>& block() {
+        prepare();
+        return render();
+    }
+
+    // One block through the engine; the mixer's output (empty when none).
+    const std::vector<double>& render() {
         engine->advanceTransport();
         if (++turns % 16 == 0) discardReplies();
         static const std::vector<double> none;

@@ -108,12 +108,15 @@ void Instrument::keepVoicesPrepared(bool on) {
     if (!on) prepared.clear();
 }
 
-void Instrument::prepareVoices(std::size_t count) {
+std::size_t Instrument::prepareVoices(std::size_t budget) {
+    if (!preparing) return 0;
     if (preparedEpoch != templateEpoch) {
         prepared.clear();
         preparedEpoch = templateEpoch;
     }
-    for (; count > 0 && prepared.size() < voiceManager.getMaxVoices(); --count) prepared.push_back(graph.clone());
+    std::size_t made = 0;
+    for (; made < budget && prepared.size() < voiceManager.getMaxVoices(); ++made) prepared.push_back(graph.clone());
+    return made;
 }
 
 void Instrument::startNote(int note, float velocity) {
@@ -166,8 +169,6 @@ void Instrument::process(Core::AudioContext& context) {
     voiceManager.removeInactiveVoices();
     handleEvents();
     renderVoices(context);
-    // a silent block has the time to prepare every voice
-    if (preparing && voiceManager.getActiveVoices().empty()) prepareVoices(voiceManager.getMaxVoices());
 }
 
 void Instrument::renderVoices(Core::AudioContext& context) {

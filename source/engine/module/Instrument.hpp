@@ -45,14 +45,13 @@ public:
     // Track the instrument was loaded for; -1 until set.
     int slot = -1;
 
-    // Clones of the template made ahead, so that a note-on takes one instead
-    // of cloning in its block (the first notes of a pattern start together).
-    // Off until enabled; once enabled, a block in which no voice sounds
-    // prepares one per voice. A clone made before the templates may have
-    // changed (templatesMayHaveChanged) is never used.
+    // Clones of the template made ahead, between blocks, so that a note-on
+    // takes one instead of cloning in its block. Off until enabled. A clone
+    // made before the templates may have changed (templatesMayHaveChanged)
+    // is never used.
     void keepVoicesPrepared(bool on);
-    // Clones up to count more, up to one per voice.
-    void prepareVoices(std::size_t count);
+    // Clones up to budget more, up to one per voice; returns how many.
+    std::size_t prepareVoices(std::size_t budget);
     // Prepared clones that a note-on may still take.
     std::size_t preparedVoices() const { return preparedEpoch == templateEpoch ? prepared.size() : 0; }
     // Called after anything that may have edited an instrument's template
