@@ -2,7 +2,9 @@
 // seeded or not, so noise sounds as it did when it drew from rand().
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
+#include <vector>
 
 #include "engine/util/NoiseGenerator.hpp"
 
@@ -27,6 +29,18 @@ TEST(NoiseGenerator, UnseededIsAnUnseededRand) {
     const int first = g.next();
     g.seed(7);
     EXPECT_EQ(g.next(), first);
+}
+
+TEST(NoiseGenerator, BlockDrawsGiveTheSequenceNextGives) {
+    Engine::Util::NoiseGenerator block(99), single(99);
+    std::vector<double> out;
+    for (std::size_t n : {0u, 1u, 5u, 255u, 256u, 257u, 1000u, 31u, 3u}) {
+        out.assign(n, -1.0);
+        block.draw(out.data(), n);
+        for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(out[i], static_cast<double>(single.next())) << n << ", " << i;
+        // single draws go on from where a block ended
+        ASSERT_EQ(block.next(), single.next()) << "after " << n;
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // no lock. Unseeded, it gives what an unseeded rand() gives.
 // Engine thread only: the engine's one generator is shared by every voice.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Engine::Util {
@@ -36,6 +37,28 @@ public:
         if (++front >= kWords) front = 0;
         if (++rear >= kWords) rear = 0;
         return static_cast<std::int32_t>(v >> 1);
+    }
+
+    // The next n values, as next() gives them one by one, as doubles into out.
+    void draw(double* out, std::size_t n) {
+        // The sequence is v[t] = v[t - 31] + v[t - 3]: the ring laid out oldest
+        // first, each chunk runs on a flat history without index wraps.
+        constexpr std::size_t kChunk = 256;
+        std::uint32_t history[kWords + kChunk];
+        for (int j = 0; j < kWords; ++j) history[j] = static_cast<std::uint32_t>(state[(front + j) % kWords]);
+        for (std::size_t done = 0; done < n;) {
+            const std::size_t m = n - done < kChunk ? n - done : kChunk;
+            for (std::size_t t = 0; t < m; ++t) {
+                const std::uint32_t v = history[t] + history[t + kWords - kSeparation];
+                history[t + kWords] = v;
+                out[done + t] = static_cast<double>(static_cast<std::int32_t>(v >> 1));
+            }
+            for (int j = 0; j < kWords; ++j) history[j] = history[m + static_cast<std::size_t>(j)];
+            done += m;
+        }
+        for (int j = 0; j < kWords; ++j) state[j] = static_cast<std::int32_t>(history[j]);
+        front = 0;
+        rear = kWords - kSeparation;
     }
 
     // The engine's generator.

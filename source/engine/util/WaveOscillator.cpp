@@ -22,32 +22,21 @@ inline double step(double p, double inc) {
     return p;
 }
 
-// The sequential part: each sample's phase (for noise its drawn integer) into
-// out, the phase after the block returned.
-template <bool HasCv, bool Draws>
-double phaseChain(double* out, std::size_t n, double p, double f, double sr, const double* cv,
-                  std::size_t cvCount) {
+// The phase chain with a control input: each sample's phase into out, the
+// phase after the block returned.
+double phaseChain(double* out, std::size_t n, double p, double f, double sr, const double* cv, std::size_t cvCount) {
     double inc = f / sr;
     double lastCv = 0.0;
-    // a local copy keeps the generator's state in registers; it is stored back after the block
-    auto noise = [] {
-        if constexpr (Draws) return NoiseGenerator::shared();
-        else return nullptr;
-    }();
     for (std::size_t i = 0; i < n; ++i) {
-        if constexpr (HasCv) {
-            // one power per new control value; a held value keeps its increment
-            const double c = i < cvCount ? cv[i] : 0.0;
-            if (i == 0 || !(c == lastCv)) {
-                inc = std::pow(2.0, (c - 1.0) * 24.0 / 12.0) * f / sr;
-                lastCv = c;
-            }
+        // one power per new control value; a held value keeps its increment
+        const double c = i < cvCount ? cv[i] : 0.0;
+        if (i == 0 || !(c == lastCv)) {
+            inc = std::pow(2.0, (c - 1.0) * 24.0 / 12.0) * f / sr;
+            lastCv = c;
         }
-        if constexpr (Draws) out[i] = static_cast<double>(noise.next());
-        else out[i] = p;
+        out[i] = p;
         p = step(p, inc);
     }
-    if constexpr (Draws) NoiseGenerator::shared() = noise;
     return p;
 }
 
@@ -216,10 +205,9 @@ void WaveOscillator::render(double* out, std::size_t n, int waveform, double f, 
                             std::size_t cvCount) {
     if (n == 0) return;
     const double first = phase;
-    const bool draws = waveform == 4;
-    if (cv) phase = draws ? phaseChain<true, true>(out, n, phase, f, sr, cv, cvCount)
-                          : phaseChain<true, false>(out, n, phase, f, sr, cv, cvCount);
-    else phase = draws ? phaseChain<false, true>(out, n, phase, f, sr, cv, cvCount) : phases(out, n, phase, f / sr);
+    phase = cv ? phaseChain(out, n, phase, f, sr, cv, cvCount) : phases(out, n, phase, f / sr);
+    // noise keeps the phase moving but sounds the engine's generator
+    if (waveform == 4) NoiseGenerator::shared().draw(out, n);
     // Every phase after a step lies in [0, 1); only a starting phase set from
     // outside can leave it, and the sine takes the library's value there.
     if (waveform == 0 && !(first >= 0.0 && first < 1.0)) {
