@@ -17,9 +17,10 @@ public:
     std::shared_ptr<Signal::AudioSignal> mix(
         const std::vector<std::shared_ptr<Signal::AudioSignal>>& inputs) override;
 
-    // The same into out (resized to the first non-null input's length); false
-    // when there is no input. Shorter inputs read as zeros past their end.
-    // out is no input's buffer. The sum runs at the machine's vector width.
+    // The same into out (resized to the first input's length, none when it is
+    // null); false when there is no input. Shorter inputs read as zeros past
+    // their end. out is no input's buffer. The sum runs at the machine's
+    // vector width.
     static bool mixInto(const std::vector<std::shared_ptr<Signal::AudioSignal>>& inputs,
                         std::vector<double>& out);
 };
