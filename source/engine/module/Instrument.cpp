@@ -168,10 +168,6 @@ void Instrument::handleEvents() {
 void Instrument::process(Core::AudioContext& context) {
     voiceManager.removeInactiveVoices();
     handleEvents();
-    renderVoices(context);
-}
-
-void Instrument::renderVoices(Core::AudioContext& context) {
 
     playing.assign(voiceManager.getActiveVoices().begin(), voiceManager.getActiveVoices().end());
     blocks.clear();

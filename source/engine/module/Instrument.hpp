@@ -68,8 +68,6 @@ private:
     void reserveScratch();
     void handleEvents();
     void startNote(int note, float velocity);
-    // Renders every voice and sends exactly one block.
-    void renderVoices(Core::AudioContext& context);
     VoiceOutput* outputOf(const Core::Voice* voice);
     static VoiceOutput findOutput(AudioGraph& voiceGraph);
 

@@ -1,5 +1,7 @@
 #include "engine/util/Biquad.hpp"
 
+#include "engine/util/VectorIsa.hpp"
+
 namespace Engine::Util {
 
 namespace {
@@ -93,21 +95,21 @@ using SweptFn = void (*)(const double*, const double*, std::size_t, double*);
 
 template <int Type>
 SweptFn chooseSwept() {
-  return __builtin_cpu_supports("avx2") ? &feedForwardSweptAvx2<Type> : &feedForwardSweptPortable<Type>;
+  return machineRuns(VectorIsa::Avx2) ? &feedForwardSweptAvx2<Type> : &feedForwardSweptPortable<Type>;
 }
 
 using DesignFn = void (*)(const double*, std::size_t, double, double, double*, double*, double*);
 
 template <int Type>
 DesignFn chooseDesign() {
-  return __builtin_cpu_supports("avx2") ? &designAvx2<Type> : &designPortable<Type>;
+  return machineRuns(VectorIsa::Avx2) ? &designAvx2<Type> : &designPortable<Type>;
 }
 
 } // namespace
 
 std::size_t Biquad::cutoffsOf(const double* cv, std::size_t n, double envAmount, double cutoff, int sampleRate,
                               double before, bool first, double top, double* fcs, bool& inRange) {
-  static const auto chosen = __builtin_cpu_supports("avx2") ? &cutoffsAvx2 : &cutoffsPortable;
+  static const auto chosen = machineRuns(VectorIsa::Avx2) ? &cutoffsAvx2 : &cutoffsPortable;
   return chosen(cv, n, envAmount, cutoff, sampleRate, before, first, top, fcs, inRange);
 }
 
@@ -122,7 +124,7 @@ void Biquad::designMany(int type, const double* fc, std::size_t n, double sr, do
 bool Biquad::holds(const double* cv, std::size_t n) {
   // a moving curve mostly shows it at one end
   if (!(cv[n - 1] == cv[0])) return false;
-  static const auto chosen = __builtin_cpu_supports("avx2") ? &holdsAvx2 : &holdsPortable;
+  static const auto chosen = machineRuns(VectorIsa::Avx2) ? &holdsAvx2 : &holdsPortable;
   return chosen(cv, n);
 }
 

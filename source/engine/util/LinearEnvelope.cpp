@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "engine/util/VectorIsa.hpp"
+
 namespace Engine::Util {
 
 namespace {
@@ -82,7 +84,7 @@ std::size_t rampPortable(double* out, std::size_t n, double& t, double dt, doubl
 
 template <Ramp Kind>
 RampFn chooseRamp() {
-  return __builtin_cpu_supports("avx2") ? &rampAvx2<Kind> : &rampPortable<Kind>;
+  return machineRuns(VectorIsa::Avx2) ? &rampAvx2<Kind> : &rampPortable<Kind>;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "engine/util/PluckedString.hpp"
 
+#include "engine/util/VectorIsa.hpp"
+
 namespace Engine::Util {
 
 namespace {
@@ -112,7 +114,7 @@ using ChunkFn = void (*)(std::array<StringLoop, 2>&, const PluckedStringBlock&, 
                          std::size_t);
 
 ChunkFn chosenChunk() {
-    static const ChunkFn chosen = __builtin_cpu_supports("avx2") ? &chunkAvx2 : &chunkPortable;
+    static const ChunkFn chosen = machineRuns(VectorIsa::Avx2) ? &chunkAvx2 : &chunkPortable;
     return chosen;
 }
 

@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include "engine/util/VectorIsa.hpp"
+
 namespace Engine::Util {
 
 namespace {
@@ -144,7 +146,7 @@ __attribute__((target("avx2"))) void threeAvx2(std::array<Resonance, 3>& s, cons
 void Resonance::processThree(std::array<Resonance, 3>& sections, const double* x, std::size_t xCount, double* out,
                              std::size_t n, double wet, double dry) {
   if (n == 0) return;
-  static const auto chosen = __builtin_cpu_supports("avx2") ? &threeAvx2 : &threePortable;
+  static const auto chosen = machineRuns(VectorIsa::Avx2) ? &threeAvx2 : &threePortable;
   chosen(sections, x, xCount, out, n, wet, dry);
 }
 
