@@ -136,6 +136,23 @@ TEST(ADSR, NoInputHoldsTheEnvelopeAndSendsNothing) {
     EXPECT_GT(next[0], level);
 }
 
+// An empty block leaves the envelope where it is, also on the shared curve.
+TEST(ADSR, EmptyBlockChangesNothing) {
+    for (bool gate : {true, false}) {
+        Rig r;
+        r.run(true, 1000);
+        const auto state = r.adsr.getState();
+        const double level = r.adsr.getLevel();
+        feedAudio(r.adsr, "in", {});
+        AudioContext ctx;
+        ctx.bufferSize = 0;
+        ctx.gate = gate;
+        r.adsr.process(ctx);
+        EXPECT_EQ(r.adsr.getState(), state) << gate;
+        EXPECT_EQ(r.adsr.getLevel(), level) << gate;
+    }
+}
+
 TEST(ADSR, ShortInputReadsAsSilencePastItsEnd) {
     ADSRModule adsr;
     adsr.attack->value = 0.0;

@@ -79,6 +79,7 @@ public:
   // out[i] = envelope * in[i]; input samples past inCount read as 0.
   void process(const double* in, std::size_t inCount, double* out, std::size_t n, bool gate,
                double sr, double attack, double decay, double sustain, double release) {
+    if (n == 0) return;
     if (curve && (gate ? readCurve(in, inCount, out, n, sr, attack, decay, sustain)
                        : readRelease(in, inCount, out, n, sr, release)))
       return;
