@@ -95,6 +95,45 @@ TEST(EnginePlay, HandshakeThenOnsetsPitchAndReportsOfOneBar) {
     }
 }
 
+TEST(EnginePlay, TempoDragWhilePlayingRepeatsNoStep) {
+    const std::string wav = tempPath("engine_drag");
+    useAlsaTestDevice(AlsaDevice::PacedTap, wav);
+    {
+        RunningEngine engine;
+        ASSERT_TRUE(engine.initialized);
+        GuiPeer& gui = engine.gui();
+        ASSERT_TRUE(gui.send("set_bpm", {{"bpm", 120}}));
+        loadTrack(gui, 0, "Noise Hit", "noise_hit.json", {60, 60, 60, 60});
+        ASSERT_TRUE(gui.send(Event::PlayStateChanged, {{"isPlaying", true}}));
+        ASSERT_TRUE(gui.waitFor("transport_state"));
+        ASSERT_TRUE(gui.waitFor("transport_state"));
+        // The slider dragged from 120 to 236 bpm in 12 moves over 1.3 s.
+        for (int k = 1; k <= 12; ++k) {
+            std::this_thread::sleep_for(108ms);
+            ASSERT_TRUE(gui.send("set_bpm", {{"bpm", 120 + 116 * k / 12}}));
+        }
+        std::this_thread::sleep_for(1500ms);
+        EXPECT_TRUE(gui.send(Event::PlayStateChanged, {{"isPlaying", false}}));
+        EXPECT_TRUE(gui.send(Event::QuitApplication, nullptr));
+        EXPECT_TRUE(engine.join());
+    }
+    const auto w = readWav(wav);
+    std::filesystem::remove(wav);
+    ASSERT_TRUE(w.ok);
+    const auto at = onsets(w.samples);
+    ASSERT_GE(at.size(), 6u);
+    double closest = 1e9;
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        const double t = static_cast<double>(at[i]) / w.rate;
+        const double gap = i ? static_cast<double>(at[i] - at[i - 1]) / w.rate : 0.0;
+        if (i) closest = std::min(closest, gap);
+        std::printf("onset %2zu at %.3f s, gap %.3f s\n", i, t, gap);
+    }
+    std::printf("closest pair: %.3f s apart\n", closest);
+    // No step is shorter than one at 236 bpm; onsets fall on block starts.
+    EXPECT_GE(closest, 60.0 / 236.0 - 512.0 / w.rate);
+}
+
 TEST(EnginePlay, TwoTracksThreeAgainstFourShareTheBar) {
     const std::string wav = tempPath("engine_3v4");
     useAlsaTestDevice(AlsaDevice::PacedTap, wav);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/module/PolyrhythmicSequencerModule.hpp"
 #include "sequencer/SequencerTestSupport.hpp"
@@ -31,13 +32,27 @@ struct EngineDriver {
     double bar = 0.0;
     int block = 0;
 
+    // Per block: bars completed and the bar position handed to the sequencer.
+    std::vector<int> barOf;
+    std::vector<double> phaseOf;
+
     EngineDriver() { seq.cpm->value = static_cast<float>(bpm / 4.0); }
+
+    // What "set_bpm" does between two blocks.
+    void setBpm(unsigned value) {
+        bpm = value;
+        seq.cpm->value = static_cast<float>(bpm / 4.0);
+    }
 
     void run(int blocks) {
         for (int i = 0; i < blocks; ++i, ++block) {
             const double perCycle = static_cast<float>(bpm / 4.0);
-            bar = std::fmod(bar + perCycle / (ctx.sampleRate * 60.0) * ctx.bufferSize, 1.0);
+            const double next = bar + perCycle / (ctx.sampleRate * 60.0) * ctx.bufferSize;
+            const int bars = (barOf.empty() ? 0 : barOf.back()) + (next >= 1.0 ? 1 : 0);
+            bar = std::fmod(next, 1.0);
             if (bar < 0) bar += 1.0;
+            barOf.push_back(bars);
+            phaseOf.push_back(bar);
             seq.holdPhase = true;
             seq.phase = bar;
             seq.process(ctx);
@@ -75,6 +90,80 @@ TEST(PolyrhythmicPlayback, FourStepsAtEngineTempo) {
         EXPECT_EQ(ons[i], (Seen{onBlocks[i], true, 0, notes[i], 100})) << i;
         EXPECT_EQ(offs[i], (Seen{onBlocks[i] + 10, false, 392, notes[i], 0})) << i;
     }
+}
+
+TEST(PolyrhythmicPlayback, TempoChangesKeepTheStepsOfTheBar) {
+    // At 120 bpm the block of index 43 enters step 1 of a 4-step bar.
+    const int boundary = 43;
+    struct Change {
+        int block;
+        unsigned bpm;
+    };
+    struct Row {
+        const char* what;
+        PolyrhythmicDivision div;
+        std::vector<Change> changes;
+    };
+    const auto four = division({playing(60), playing(62), playing(64), playing(65)});
+    const auto one = division({playing(70)}, 4);
+    std::vector<Change> drag; // 120 to 236 in 12 moves over 1.3 s
+    for (int k = 1; k <= 12; ++k) drag.push_back({20 + 9 * k, 120u + static_cast<unsigned>(116 * k / 12)});
+    const Row rows[] = {
+        {"one raise in mid-step", four, {{20, 179}}},
+        {"one fall in mid-step", four, {{20, 60}}},
+        {"several raises within one step", four, {{10, 130}, {12, 150}, {14, 170}, {16, 190}, {18, 236}}},
+        {"a raise landing on a step boundary", four, {{boundary, 179}}},
+        {"a tempo drag", four, drag},
+        {"one note: raises in mid-step", one, {{10, 130}, {12, 150}, {20, 179}, {60, 90}}},
+        {"one note: a raise on its step boundary", one, {{boundary, 179}}},
+        {"one note: a tempo drag", one, drag},
+    };
+    const int blocks = 400;
+    for (const auto& r : rows) {
+        EngineDriver d;
+        d.seq.circles->value = {PolyrhythmicSequencerCircle{{r.div}}};
+        std::vector<unsigned> bpmOf;
+        std::size_t next = 0;
+        while (d.block < blocks) {
+            if (next < r.changes.size() && r.changes[next].block == d.block) d.setBpm(r.changes[next++].bpm);
+            bpmOf.push_back(d.bpm);
+            d.run(1);
+        }
+        // Steps entered, by bar, from the bar positions alone; a note-on goes
+        // out one block after the block that saw its step.
+        std::vector<int> expected(static_cast<std::size_t>(d.barOf.back()) + 1, 0);
+        for (int b = 0; b + 1 < blocks; ++b) {
+            const int step = static_cast<int>(d.phaseOf[b] * 4);
+            if (b == 0 || d.barOf[b] != d.barOf[b - 1] || step != static_cast<int>(d.phaseOf[b - 1] * 4))
+                ++expected[static_cast<std::size_t>(d.barOf[b])];
+        }
+        std::vector<int> seen(expected.size(), 0);
+        const auto ons = d.sink.ons();
+        for (const Seen& e : ons) ++seen[static_cast<std::size_t>(d.barOf[static_cast<std::size_t>(e.block - 1)])];
+        EXPECT_EQ(seen, expected) << r.what;
+        for (std::size_t bar = 0; bar + 1 < expected.size(); ++bar) EXPECT_EQ(expected[bar], 4) << r.what;
+        // Onsets are quantised to blocks, so a gap may fall one block short.
+        const double B = d.ctx.bufferSize;
+        for (std::size_t i = 1; i < ons.size(); ++i) {
+            auto stepLength = [&](const Seen& e) { return 60.0 / bpmOf[static_cast<std::size_t>(e.block - 1)] * 44100.0; };
+            const double gap = (ons[i].block - ons[i - 1].block) * B;
+            EXPECT_GE(gap, std::min(stepLength(ons[i - 1]), stepLength(ons[i])) - B)
+                << r.what << ": onsets at blocks " << ons[i - 1].block << " and " << ons[i].block;
+        }
+    }
+}
+
+TEST(PolyrhythmicPlayback, ReplacedDivisionTriggersItsStepAlsoAtANewTempo) {
+    EngineDriver d;
+    d.seq.circles->value = {PolyrhythmicSequencerCircle{{division({playing(60), playing(62), playing(64), playing(65)})}}};
+    d.run(20);
+    ASSERT_EQ(d.sink.ons().size(), 1u);
+    d.setBpm(179);
+    const nlohmann::json n = {{"value", 72}, {"velocity", 100}, {"active", true}};
+    d.seq.onCircleUpdated({{"circle_idx", 0}, {"circles", {{{"subdivisions", {{{"notes", {n, n, n, n}}}}}}}}});
+    d.run(2);
+    ASSERT_EQ(d.sink.ons().size(), 2u);
+    EXPECT_EQ(d.sink.ons()[1], (Seen{21, true, 0, 72, 100}));
 }
 
 TEST(PolyrhythmicPlayback, DurationRule) {

@@ -269,9 +269,18 @@ void PolyrhythmicSequencerModule::process(Core::AudioContext& context) {
             const std::uint64_t P = S / static_cast<std::uint64_t>(division.subdivision);
             const std::uint64_t s = (pos / P) % n;
             const std::uint64_t q = pos % P;
+            // A step came back under the same index when q went back. After a
+            // tempo change q is counted in another step length, so the two
+            // positions are compared as parts of their steps.
+            bool wrapped = q < division.lastPosInStep;
+            if (division.lastSamplesPerCycle != S) {
+                const std::uint64_t oldP =
+                    division.lastSamplesPerCycle / static_cast<std::uint64_t>(division.subdivision);
+                wrapped = oldP > 0 && static_cast<double>(q) / static_cast<double>(P) <
+                                          static_cast<double>(division.lastPosInStep) / static_cast<double>(oldP);
+            }
             const bool trigger =
-                static_cast<std::uint64_t>(static_cast<std::int64_t>(division.lastStep)) != s ||
-                q < division.lastPosInStep;
+                static_cast<std::uint64_t>(static_cast<std::int64_t>(division.lastStep)) != s || wrapped;
             if (trigger) {
                 division.lastStep = static_cast<int>(s);
                 const PolyrhythmicNote& note = division.notes[s];
@@ -279,6 +288,7 @@ void PolyrhythmicSequencerModule::process(Core::AudioContext& context) {
                     pendingNotes.push_back({startOffset(division, note, P), noteDuration(division, s, P), note});
             }
             division.lastPosInStep = q;
+            division.lastSamplesPerCycle = S;
         }
     }
 }

@@ -43,6 +43,8 @@ struct PolyrhythmicDivision {
     std::uint64_t lastPosInStep = 0;
     int lastStep = -1;
     int mode = DivisionMode::Normal;
+    // Samples per cycle at the last evaluation; 0 before the first.
+    std::uint64_t lastSamplesPerCycle = 0;
 };
 
 struct PolyrhythmicSequencerCircle {
