@@ -345,6 +345,52 @@ TEST_F(GuiSequencer, KeyboardEditsTheSelectedNote) {
     EXPECT_TRUE(h.sender.take().empty());  // selecting and following octaves send nothing
 }
 
+TEST_F(GuiSequencer, KeyboardLetsGoOfAStepThatNoLongerExists) {
+    h.build();
+    h.click(panel()->addBox->root);
+    h.pass();
+    ASSERT_EQ(panel()->tiles.size(), 2u);
+    KeyboardComponent* kb = keyboard();
+    auto showsNoNote = [&](const char* what) {
+        EXPECT_FALSE(kb->durationSlider->isEnabled()) << what;
+        EXPECT_FALSE(kb->velocitySlider->isEnabled()) << what;
+        EXPECT_FALSE(kb->octaveSlider->isEnabled()) << what;
+        EXPECT_FALSE(kb->whiteKeys[7]->isEnabled()) << what;
+        EXPECT_FALSE(kb->whiteKeys[7]->isSelected()) << what;
+        EXPECT_STREQ(lv_label_get_text(kb->durationLabel), "--") << what;
+        EXPECT_STREQ(lv_label_get_text(kb->velocityLabel), "--") << what;
+    };
+    struct Row {
+        const char* what;
+        int tile;
+    } rows[] = {{"tile built at start", 0}, {"tile added with +", 1}};
+    for (const Row& r : rows) {
+        // Six steps, step 4 selected, then down to three.
+        Incrementer* inc = panel()->tiles.at(r.tile)->incrementer;
+        h.click(inc->getPlusButton());
+        h.click(inc->getPlusButton());
+        h.pass();
+        h.click(panel()->tiles.at(r.tile)->getRing()->getDots().at(4));
+        ASSERT_EQ(ui().selectedStep, 4) << r.what;
+        EXPECT_TRUE(kb->velocitySlider->isEnabled()) << r.what;
+        EXPECT_STREQ(lv_label_get_text(kb->velocityLabel), "100") << r.what;
+        for (int i = 0; i < 3; ++i) h.click(inc->getMinusButton());
+        h.pass();
+        EXPECT_EQ(ui().selectedStep, -1) << r.what;
+        showsNoNote(r.what);
+        h.sender.take();
+        h.click(kb->whiteKeys[7]->root);
+        EXPECT_TRUE(h.sender.take().empty()) << r.what;
+    }
+
+    // A selection left outside the lists, as a shrink without a clamp leaves it.
+    h.click(panel()->tiles.at(0)->getRing()->getDots().at(2));
+    ASSERT_STREQ(lv_label_get_text(kb->velocityLabel), "100");
+    project().patterns[0].sequences[0].circles[0].subdivisions[0].notes.resize(2);
+    lv_subject_notify(&ui().circleSubject);
+    showsNoNote("index outside the notes");
+}
+
 TEST_F(GuiSequencer, TempoDragSendsEveryValueAndEndsAt240) {
     h.build();
     h.sender.take();

@@ -210,12 +210,15 @@ void KeyboardComponent::highlight(int midi) {
 void KeyboardComponent::refreshFromSelection(bool followOctave) {
     ProjectData& store = ProjectData::getInstance();
     const UIState& ui = store.getUIState();
-    if (!store.hasNoteSelection()) {
+    auto showNone = [this] {
         selectedMidi = -1;
         setSlidersEnabled(false);
         if (durationLabel) lv_label_set_text(durationLabel, "--");
         if (velocityLabel) lv_label_set_text(velocityLabel, "--");
         highlight(-1);
+    };
+    if (!store.hasNoteSelection()) {
+        showNone();
         return;
     }
     if (ui.selectedPattern < 0 || ui.selectedTrack < 0 || ui.selectedCircle < 0) {
@@ -223,8 +226,12 @@ void KeyboardComponent::refreshFromSelection(bool followOctave) {
         setSlidersEnabled(false);
         return;
     }
+    // A step that no longer exists is no selection.
     const Note* note = store.currentNote();
-    if (!note) return;
+    if (!note) {
+        showNone();
+        return;
+    }
     selectedMidi = note->value;
     if (followOctave) {
         const int h = note->value / 12 - 1;

@@ -200,7 +200,10 @@ void SubCircleComponent::applyStepCount(lv_observer_t* o, lv_subject_t* s, bool 
     SubDivision& sub = c->subdivisions[static_cast<std::size_t>(rec->index)];
     sub.subdivision = v;
     resizeNotes(sub, v);
-    if (normalise) store.setProject(store.getProject());
+    if (normalise)
+        store.setProject(store.getProject());
+    else
+        store.clampSelection();
     lv_subject_notify(&store.getUIState().circleSubject);
 }
 
