@@ -462,20 +462,17 @@ TEST_F(GuiSequencer, NoStrayMarksInTheTopBarOrTheCircleSlots) {
             for (int32_t y = a.y1; y <= a.y2; ++y)
                 ASSERT_EQ(zvl_test_get_pixel(h.disp, x, y), barColour) << "gap " << i << " at " << x << "," << y;
     }
-    // The "x" of each slot, selected or not, meets neither the dark block, its colour bar nor the number.
-    auto meets = [&](lv_obj_t* o, lv_obj_t* q) {
-        const lv_area_t a = coords(o), b = coords(q);
-        return a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2;
-    };
+    // The "x" of each slot, selected or not, stays at (54, 2), inside the slot and
+    // on top of the slot's other objects.
     for (int selected = 0; selected < 4; ++selected) {
         h.click(slot(selected)->root);
         h.pass();
         for (int i = 0; i < 4; ++i) {
             lv_obj_t* x = slot(i)->getDeleteButton()->root;
-            EXPECT_FALSE(meets(x, slot(i)->getColorBar())) << selected << " " << i;
-            EXPECT_FALSE(meets(x, slot(i)->getIndicator())) << selected << " " << i;
-            EXPECT_FALSE(meets(x, slot(i)->getNumberLabel())) << selected << " " << i;
             const lv_area_t xa = coords(x), sa = coords(slot(i)->root);
+            EXPECT_EQ(lv_obj_get_x(x), 54) << selected << " " << i;
+            EXPECT_EQ(lv_obj_get_y(x), 2) << selected << " " << i;
+            EXPECT_EQ(lv_obj_get_index(x), static_cast<int32_t>(lv_obj_get_child_count(slot(i)->root)) - 1) << i;
             EXPECT_TRUE(xa.x1 >= sa.x1 && xa.x2 <= sa.x2 && xa.y1 >= sa.y1 && xa.y2 <= sa.y2) << i;
         }
     }

@@ -43,7 +43,7 @@ void CircleSelectionWidget::init(lv_obj_t* parent) {
     deleteButton->init(root);
     deleteButton->setButtonSize(16, 16);
     deleteButton->setText("x");
-    // The mini font draws the "x" as a dot at this size.
+    // At 8 px the font's "x" comes out as a grey blot; the small font keeps it an x.
     deleteButton->setFont(FontManager::small());
     deleteButton->setStyle(0xA7001B, 0x808080, 0xFFFFFF, 1, 2);
     deleteButton->setPosition(Theme::BTN_CIRC_W - 18, 2);
@@ -103,9 +103,6 @@ void CircleSelectionWidget::applySelectedLook() {
     const int32_t W = lv_obj_get_width(root);
     const int32_t w1 = indicatorWidth;
     const int32_t w2 = barWidth;
-    // The "x" sits in the top right corner of the light part of the slot, clear of
-    // the indicator, its bar and the number.
-    const int32_t deleteX = (selected ? W - w1 : W) - 18;
     if (selected) {
         lv_obj_set_pos(indicator, W - w1, 0);
         lv_obj_set_pos(colorBar, (W - w1) + (w1 - w2) / 2, 5);
@@ -115,7 +112,6 @@ void CircleSelectionWidget::applySelectedLook() {
         lv_obj_set_pos(colorBar, (w1 - w2) / 2, 5);
         lv_obj_align(numberLabel, LV_ALIGN_CENTER, 10, 0);
     }
-    if (deleteButton) deleteButton->setPosition(deleteX, 2);
     raiseDeleteButton();
 }
 
