@@ -462,15 +462,15 @@ TEST_F(GuiSequencer, NoStrayMarksInTheTopBarOrTheCircleSlots) {
             for (int32_t y = a.y1; y <= a.y2; ++y)
                 ASSERT_EQ(zvl_test_get_pixel(h.disp, x, y), barColour) << "gap " << i << " at " << x << "," << y;
     }
-    // The "x" of each slot, selected or not, stays at (54, 2), inside the slot and
-    // on top of the slot's other objects.
+    // The "x" of each slot, selected or not, stays 18 px from the slot's right edge,
+    // inside the slot and on top of the slot's other objects.
     for (int selected = 0; selected < 4; ++selected) {
         h.click(slot(selected)->root);
         h.pass();
         for (int i = 0; i < 4; ++i) {
             lv_obj_t* x = slot(i)->getDeleteButton()->root;
             const lv_area_t xa = coords(x), sa = coords(slot(i)->root);
-            EXPECT_EQ(lv_obj_get_x(x), 54) << selected << " " << i;
+            EXPECT_EQ(lv_obj_get_x(x), lv_obj_get_width(slot(i)->root) - 18) << selected << " " << i;
             EXPECT_EQ(lv_obj_get_y(x), 2) << selected << " " << i;
             EXPECT_EQ(lv_obj_get_index(x), static_cast<int32_t>(lv_obj_get_child_count(slot(i)->root)) - 1) << i;
             EXPECT_TRUE(xa.x1 >= sa.x1 && xa.x2 <= sa.x2 && xa.y1 >= sa.y1 && xa.y2 <= sa.y2) << i;
@@ -503,6 +503,32 @@ protected:
 };
 
 } // namespace
+
+TEST_F(GuiSequencerWidgets, CircleSlotInA72PixelColumn) {
+    CircleSelectionWidget w;
+    w.init(box(72, 220));
+    w.setCircleInfo(1);
+    struct Look {
+        bool selected;
+        int32_t indicatorX, barX;
+    } looks[] = {{false, 0, 10}, {true, 48, 58}};
+    for (const Look& l : looks) {
+        w.setCircleSelected(l.selected);
+        lv_obj_update_layout(w.root);
+        EXPECT_EQ(lv_obj_get_width(w.getIndicator()), 24);
+        EXPECT_EQ(lv_obj_get_height(w.getIndicator()), 55);
+        EXPECT_EQ(lv_obj_get_x(w.getIndicator()), l.indicatorX) << l.selected;
+        EXPECT_EQ(lv_obj_get_width(w.getColorBar()), 4);
+        EXPECT_EQ(lv_obj_get_height(w.getColorBar()), 45);
+        EXPECT_EQ(lv_obj_get_x(w.getColorBar()), l.barX) << l.selected;
+        EXPECT_EQ(lv_obj_get_y(w.getColorBar()), 5);
+        lv_obj_t* x = w.getDeleteButton()->root;
+        EXPECT_EQ(lv_obj_get_x(x), 54) << l.selected;
+        EXPECT_EQ(lv_obj_get_y(x), 2) << l.selected;
+        EXPECT_EQ(lv_obj_get_width(x), 16);
+        EXPECT_EQ(lv_obj_get_height(x), 16);
+    }
+}
 
 TEST_F(GuiSequencerWidgets, RingRadiiAndDotPositions) {
     Project p = h.store().createDemoProject();

@@ -103,6 +103,8 @@ void CircleSelectionWidget::applySelectedLook() {
     const int32_t W = lv_obj_get_width(root);
     const int32_t w1 = indicatorWidth;
     const int32_t w2 = barWidth;
+    // 18 px from the right edge in both looks: (54, 2) in a 72 px column.
+    if (deleteButton) deleteButton->setPosition(W - 18, 2);
     if (selected) {
         lv_obj_set_pos(indicator, W - w1, 0);
         lv_obj_set_pos(colorBar, (W - w1) + (w1 - w2) / 2, 5);
