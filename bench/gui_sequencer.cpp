@@ -25,7 +25,9 @@ Project fourByFour() {
     return p;
 }
 
-void loopPass(benchmark::State& state, bool dense) {
+// reportEachPass false: the line turns on its own between reports, as on most
+// passes of the real loop (one report per quarter bar).
+void loopPass(benchmark::State& state, bool dense, bool reportEachPass = true) {
     ZvTest::SequencerHarness h;
     ZvTest::SequencerHarness::resetProject(dense ? fourByFour() : h.store().createDemoProject());
     h.build();
@@ -41,8 +43,10 @@ void loopPass(benchmark::State& state, bool dense) {
     // so the line moves and its area is redrawn every time.
     double phase = 0.25;
     for (auto _ : state) {
-        phase = std::fmod(phase + 0.0025, 1.0);
-        for (auto& e : handlers) e.handler({{Key::PlayheadPhase, phase}});
+        if (reportEachPass) {
+            phase = std::fmod(phase + 0.0025, 1.0);
+            for (auto& e : handlers) e.handler({{Key::PlayheadPhase, phase}});
+        }
         h.pass();
     }
     h.sender.take();
@@ -50,9 +54,11 @@ void loopPass(benchmark::State& state, bool dense) {
 
 void BM_SequencerPassDemo(benchmark::State& state) { loopPass(state, false); }
 void BM_SequencerPassFourCirclesOf4x16(benchmark::State& state) { loopPass(state, true); }
+void BM_SequencerPassFourCirclesOf4x16NoReport(benchmark::State& state) { loopPass(state, true, false); }
 
 } // namespace
 
 BENCHMARK(BM_SequencerPassDemo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SequencerPassFourCirclesOf4x16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SequencerPassFourCirclesOf4x16NoReport)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

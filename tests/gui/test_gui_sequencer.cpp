@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -688,4 +690,88 @@ TEST_F(GuiSequencerWidgets, PlayheadFollowsReportsWithTheInjectedClock) {
     for (auto& e : h.dispatcher->handlers.at("transport_state")) e.handler(rates);
     EXPECT_EQ(project.sampleRate, 48000.0);
     EXPECT_EQ(project.bufferSize, 512u);
+}
+
+// ---------------------------------------------------------------- redraws
+
+namespace {
+
+std::vector<uint16_t> frameOf(lv_display_t* disp) {
+    std::vector<uint16_t> v;
+    v.reserve(800 * 480);
+    for (int32_t y = 0; y < 480; ++y)
+        for (int32_t x = 0; x < 800; ++x) v.push_back(zvl_test_get_pixel(disp, x, y));
+    return v;
+}
+
+// Pixels of the pass just drawn that a full redraw paints differently.
+int staleAfterPass(lv_display_t* disp) {
+    const std::vector<uint16_t> shown = frameOf(disp);
+    lv_obj_invalidate(lv_screen_active());
+    lv_refr_now(disp);
+    const std::vector<uint16_t> full = frameOf(disp);
+    int wrong = 0;
+    for (std::size_t i = 0; i < full.size(); ++i) wrong += shown[i] != full[i];
+    return wrong;
+}
+
+} // namespace
+
+TEST_F(GuiSequencer, PassesRedrawOnlyWhatChangedAndShowWhatAFullRedrawShows) {
+    Project p = h.store().createDemoProject();
+    Circle c = defaultCircle();
+    c.subdivisions.assign(2, c.subdivisions[0]);
+    p.patterns[0].sequences[0].circles.assign(2, c);
+    buildWith(p);
+    h.pass();
+    SubCircleComponent* pnl = panel();
+    ASSERT_EQ(pnl->tiles.size(), 2u);
+    PlayheadWidget* head = view()->getPlayhead();
+    auto movePlayhead = [&](double phase) {
+        project().isPlaying = true;
+        for (auto& e : h.dispatcher->handlers.at("transport_state")) e.handler({{"playhead_phase", phase}});
+        project().isPlaying = false;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    } steps[] = {
+        {"idle", [] {}},
+        {"mute", [&] { h.click(pnl->tiles[0]->getSelector()->getMuteButton()); }},
+        {"solo", [&] { h.click(pnl->tiles[0]->getSelector()->getSoloButton()); }},
+        {"solo off", [&] { h.click(pnl->tiles[0]->getSelector()->getSoloButton()); }},
+        {"add tile", [&] { h.click(pnl->addBox->root); }},
+        {"step on", [&] { h.click(pnl->tiles[1]->getRing()->getDots().at(2), true); }},
+        {"step selected", [&] { h.click(pnl->tiles[0]->getRing()->getDots().at(1)); }},
+        {"circle 2", [&] { h.click(slot(1)->root); }},
+        {"play", [&] { h.click(bar()->playButton->root); }},
+        {"pause", [&] { h.click(bar()->playButton->root); }},
+        {"playhead 0.1", [&] { movePlayhead(0.1); }},
+        {"playhead 0.4", [&] { movePlayhead(0.4); }},
+        {"playhead 0.85", [&] { movePlayhead(0.85); }},
+    };
+    for (const Step& s : steps) {
+        const lv_point_precise_t endBefore = head->getEnd();
+        s.act();
+        h.pass();
+        const uint32_t drawn = zvl_test_last_refresh_pixels(h.disp);
+        h.pass();
+        EXPECT_EQ(staleAfterPass(h.disp), 0) << s.what;
+        // With nothing changing a pass draws nothing.
+        h.pass();
+        EXPECT_EQ(zvl_test_last_refresh_pixels(h.disp), 0u) << s.what;
+        if (std::string(s.what).rfind("playhead", 0) == 0) {
+            // Only the boxes around the old and the new line are drawn.
+            lv_area_t box;
+            lv_obj_get_coords(head->root, &box);
+            const lv_point_precise_t centre = lv_line_get_points(head->root)[0];
+            auto area = [&](lv_point_precise_t end) {
+                const int32_t w = std::abs(end.x - centre.x) + 1 + 2 * 3;
+                const int32_t hh = std::abs(end.y - centre.y) + 1 + 2 * 3;
+                return static_cast<uint32_t>(w * hh);
+            };
+            EXPECT_GT(drawn, 0u) << s.what;
+            EXPECT_LE(drawn, area(endBefore) + area(head->getEnd())) << s.what;
+        }
+    }
 }

@@ -1,5 +1,6 @@
 // Layout arithmetic: flex, grid, percentages, content size, min/max, align,
-// and when sizes become visible to getters (after a layout pass) and SIZE_CHANGED handlers.
+// and when sizes become visible to getters (after a layout pass) and SIZE_CHANGED handlers;
+// which changes call for a layout, and which screens are laid out.
 #include "LvglFixture.hpp"
 
 #include <vector>
@@ -315,6 +316,82 @@ TEST_F(Layout, GettersSeeNewSizesAfterTheLayoutPassAndSizeChangedComesAfterIt)
     lv_obj_set_width(parent, 300);
     lv_refr_now(disp);
     EXPECT_EQ(log.widths.size(), 1u);
+}
+
+TEST_F(Layout, ALineChangesTheLayoutOnlyWhenItsPointsSizeIt)
+{
+    struct Row {
+        const char * name;
+        int32_t w, h;
+        bool relayout;
+        int32_t want_w, want_h;
+    } rows[] = {
+        {"content", LV_SIZE_CONTENT, LV_SIZE_CONTENT, true, 92, 62},
+        {"content width", LV_SIZE_CONTENT, 50, true, 92, 50},
+        {"content height", 50, LV_SIZE_CONTENT, true, 50, 62},
+        {"px", 200, 100, false, 200, 100},
+        {"pct", lv_pct(50), lv_pct(50), false, 400, 240},
+    };
+    for(const Row & r : rows) {
+        // one array, changed in place between the calls
+        lv_point_precise_t pts[2] = {{0, 0}, {40, 30}};
+        lv_obj_t * line = lv_line_create(scr);
+        lv_obj_set_size(line, r.w, r.h);
+        lv_line_set_points(line, pts, 2);
+        lv_refr_now(disp);
+        const uint32_t before = zvl_test_layout_count();
+        pts[1] = {90, 60};
+        lv_line_set_points(line, pts, 2);
+        lv_refr_now(disp);
+        EXPECT_EQ(zvl_test_layout_count() > before, r.relayout) << r.name;
+        EXPECT_EQ(lv_obj_get_width(line), r.want_w) << r.name;
+        EXPECT_EQ(lv_obj_get_height(line), r.want_h) << r.name;
+        lv_obj_delete(line);
+    }
+}
+
+TEST_F(Layout, HiddenScreensAreLaidOutWhenShownOrAskedFor)
+{
+    lv_obj_t * other = lv_obj_create(nullptr);
+    lv_obj_t * parent = box(other, 10, 20, 300, 200);
+    lv_obj_set_flex_flow(parent, LV_FLEX_FLOW_COLUMN);
+    lv_obj_set_style_pad_row(parent, 0, 0);
+    lv_obj_t * a = box(parent, 0, 0, lv_pct(50), 40);
+    lv_obj_set_style_bg_color(a, lv_color_hex(0xFF0000), 0);
+    lv_obj_t * b = box(parent, 0, 0, 100, lv_pct(25));
+    SizeLog log;
+    lv_obj_add_event_cb(parent, on_size, LV_EVENT_SIZE_CHANGED, &log);
+
+    // Asked for: the object's own screen is laid out.
+    EXPECT_EQ(rect(a), (Rect{0, 0, 150, 40}));
+    EXPECT_EQ(rect(b), (Rect{0, 40, 100, 50}));
+    lv_refr_now(disp);
+    log.widths.clear();
+
+    // Hidden: a refresh leaves it as it was.
+    lv_obj_set_size(parent, 200, 120);
+    lv_refr_now(disp);
+    EXPECT_EQ(lv_obj_get_width(a), 150);
+    EXPECT_EQ(lv_obj_get_height(b), 50);
+    EXPECT_TRUE(log.widths.empty());
+
+    // Shown: laid out before it is drawn, and its size handlers run.
+    lv_screen_load(other);
+    lv_refr_now(disp);
+    EXPECT_EQ(lv_obj_get_width(a), 100);
+    EXPECT_EQ(lv_obj_get_y(b), 40);
+    EXPECT_EQ(lv_obj_get_height(b), 30);
+    EXPECT_EQ(log.widths, std::vector<int32_t>{200});
+    EXPECT_EQ(zvl_test_get_pixel(disp, 10 + 99, 20 + 39), rgb(0xFF0000));
+    EXPECT_NE(zvl_test_get_pixel(disp, 10 + 100, 20 + 20), rgb(0xFF0000));
+
+    // The screen left behind waits too, until it is shown again.
+    lv_obj_t * c = box(scr, 0, 0, lv_pct(10), 10);
+    lv_refr_now(disp);
+    EXPECT_EQ(lv_obj_get_width(c), 0);
+    lv_screen_load(scr);
+    lv_refr_now(disp);
+    EXPECT_EQ(lv_obj_get_width(c), 80);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // text, and redrawing only what changed.
 #include "LvglFixture.hpp"
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -425,6 +426,54 @@ TEST_F(PartialRedraw, ArcsLinesAndTextToo)
     const std::vector<uint16_t> full = frame();
     EXPECT_EQ(mismatches(full, 7, 5, 0, 0), 0);
     EXPECT_EQ(mismatches(full, 13, 11, 5, 3), 0);
+}
+
+TEST_F(PartialRedraw, AMovingLineRedrawsWhereItWasAndWhereItIsOnly)
+{
+    lv_obj_t * back = rounded(scr, 0, 0, W, H, 0, 0, 0xF0F0F0, 0xF0F0F0);
+    rounded(back, 60, 40, 80, 60, LV_RADIUS_CIRCLE, 3, 0xAD1F95, 0x3C3C3C);
+    // the points leave the box to the right and below, as long as the parent shows them
+    struct Row {
+        const char * name;
+        int32_t w, h;
+        bool y_invert;
+    } rows[] = {{"fixed box", 120, 80, false}, {"small box", 30, 20, false}, {"inverted", 120, 80, true},
+                {"content", LV_SIZE_CONTENT, LV_SIZE_CONTENT, false}};
+    const lv_point_precise_t ends[] = {{110, 10}, {60, 75}, {5, 70}, {139, 40}, {110, 10}};
+    for(const Row & r : rows) {
+        // one array, moved in place as a turning hand does
+        lv_point_precise_t pts[2] = {{60, 40}, ends[0]};
+        lv_obj_t * line = lv_line_create(back);
+        lv_obj_set_pos(line, 20, 10);
+        lv_obj_set_size(line, r.w, r.h);
+        lv_obj_set_style_line_width(line, 3, 0);
+        lv_line_set_y_invert(line, r.y_invert);
+        lv_line_set_points(line, pts, 2);
+        lv_refr_now(disp);
+        for(size_t i = 1; i < sizeof ends / sizeof ends[0]; ++i) {
+            const lv_point_precise_t was = pts[1];
+            pts[1] = ends[i];
+            lv_line_set_points(line, pts, 2);
+            lv_refr_now(disp);
+            const uint32_t drawn = zvl_test_last_refresh_pixels(disp);
+            const std::vector<uint16_t> shown = frame();
+            lv_obj_invalidate(scr);
+            lv_refr_now(disp);
+            const std::vector<uint16_t> full = frame();
+            int wrong = 0;
+            for(size_t k = 0; k < full.size(); ++k) wrong += shown[k] != full[k];
+            EXPECT_EQ(wrong, 0) << r.name << " move " << i;
+            // the two boxes of the segment with the pen's half width and a margin
+            auto span = [&](lv_point_precise_t end) {
+                return uint32_t((std::abs(end.x - pts[0].x) + 1 + 6) * (std::abs(end.y - pts[0].y) + 1 + 6));
+            };
+            if(r.w != LV_SIZE_CONTENT) {
+                EXPECT_LE(drawn, span(was) + span(pts[1])) << r.name << " move " << i;
+            }
+        }
+        lv_obj_delete(line);
+        lv_refr_now(disp);
+    }
 }
 
 } // namespace

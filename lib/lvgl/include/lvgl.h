@@ -1123,6 +1123,8 @@ void zvl_test_force_font_fallback(bool on);
 void zvl_test_fill_framebuffer(lv_display_t * disp, uint16_t value);
 /* Number of redrawn pixels of the last refresh of disp. */
 uint32_t zvl_test_last_refresh_pixels(lv_display_t * disp);
+/* Number of screen (and top layer) layouts done since the start of the process. */
+uint32_t zvl_test_layout_count(void);
 
 #ifdef __cplusplus
 } /* extern "C" */

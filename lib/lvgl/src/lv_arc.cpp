@@ -269,7 +269,7 @@ void lv_arc_align_obj_to_angle(const lv_obj_t * obj, lv_obj_t * obj_to_align, in
 {
     ArcData * d = data(obj);
     if(!d || !obj_to_align) return;
-    layout_if_dirty();
+    layout_screen_of(obj);
     int32_t cx2, cy2, r;
     centre(obj, cx2, cy2, r);
     int32_t iw = get<int32_t>(obj, LV_PART_INDICATOR, LV_STYLE_ARC_WIDTH);

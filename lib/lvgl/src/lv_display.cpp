@@ -38,7 +38,10 @@ std::vector<lv_display_t *> g_displays;
 lv_display_t * g_default = nullptr;
 std::vector<std::unique_ptr<lv_timer_t>> g_timers;
 int g_timer_running = 0;
-bool g_layout_dirty = true;
+// Every change that can move or resize something starts a new layout epoch; a
+// screen is laid out again when its epoch is older.
+uint64_t g_layout_epoch = 1;
+uint32_t g_layouts_done = 0;
 bool g_in_layout = false;
 std::vector<lv_obj_t *> g_size_changed;
 constexpr size_t kMaxDirty = 32;
@@ -200,12 +203,15 @@ bool obj_visible_on_display(const lv_obj_t * obj)
 
 void mark_layout_dirty()
 {
-    g_layout_dirty = true;
+    ++g_layout_epoch;
 }
 
 bool layout_dirty()
 {
-    return g_layout_dirty;
+    for(lv_display_t * d : g_displays)
+        if((d->act && d->act->layout_epoch != g_layout_epoch) || (d->top && d->top->layout_epoch != g_layout_epoch))
+            return true;
+    return false;
 }
 
 void queue_size_changed(lv_obj_t * obj)
@@ -215,15 +221,46 @@ void queue_size_changed(lv_obj_t * obj)
     g_size_changed.push_back(obj);
 }
 
-void layout_if_dirty()
+namespace {
+
+// The display whose screen or top layer scr is.
+lv_display_t * display_of_root(const lv_obj_t * scr)
+{
+    lv_display_t * d = scr ? scr->disp : nullptr;
+    if(!display_valid(d)) return nullptr;
+    if(scr == d->top || std::find(d->screens.begin(), d->screens.end(), scr) != d->screens.end()) return d;
+    return nullptr;
+}
+
+// Lays out the screens that are out of date: the one holding `of`, or when it is
+// null the shown screen and top layer of every display. Hidden screens wait
+// until they are shown or asked for.
+void layout_stale(const lv_obj_t * of)
 {
     if(g_in_layout) return;
-    for(int round = 0; round < 8 && g_layout_dirty; ++round) {
+    const lv_obj_t * only = of;
+    if(only)
+        while(only->parent) only = only->parent;
+    for(int round = 0; round < 8; ++round) {
+        std::vector<std::pair<lv_obj_t *, lv_display_t *>> todo;
+        auto want = [&](lv_obj_t * s, lv_display_t * d) {
+            if(s && s->layout_epoch != g_layout_epoch) todo.emplace_back(s, d);
+        };
+        if(only) {
+            if(only->layout_epoch == g_layout_epoch) break;
+            if(lv_display_t * d = display_of_root(only)) want(const_cast<lv_obj_t *>(only), d);
+        } else {
+            for(lv_display_t * d : g_displays) {
+                want(d->act, d);
+                if(d->top != d->act) want(d->top, d);
+            }
+        }
+        if(todo.empty()) break;
         g_in_layout = true;
-        g_layout_dirty = false;
-        for(lv_display_t * d : g_displays) {
-            for(lv_obj_t * s : d->screens) layout_screen(s, d->w, d->h);
-            if(d->top) layout_screen(d->top, d->w, d->h);
+        for(auto & [s, d] : todo) {
+            s->layout_epoch = g_layout_epoch;
+            layout_screen(s, d->w, d->h);
+            ++g_layouts_done;
         }
         g_in_layout = false;
         // size changes are reported after the pass; handlers may change the layout again
@@ -233,7 +270,20 @@ void layout_if_dirty()
             if(is_valid_obj(o)) o->size_changed_pending = false;
         for(lv_obj_t * o : changed)
             if(is_valid_obj(o)) send_event_indev(o, LV_EVENT_SIZE_CHANGED, nullptr, nullptr);
+        if(only && !is_valid_obj(only)) break;
     }
+}
+
+} // namespace
+
+void layout_if_dirty()
+{
+    layout_stale(nullptr);
+}
+
+void layout_screen_of(const lv_obj_t * obj)
+{
+    layout_stale(obj);
 }
 
 void invalidate_area(lv_display_t * d, const lv_area_t & area)
@@ -585,6 +635,11 @@ void zvl_test_fill_framebuffer(lv_display_t * d, uint16_t value)
 uint32_t zvl_test_last_refresh_pixels(lv_display_t * d)
 {
     return display_valid(d) ? d->last_pixels : 0;
+}
+
+uint32_t zvl_test_layout_count(void)
+{
+    return g_layouts_done;
 }
 
 } // extern "C"

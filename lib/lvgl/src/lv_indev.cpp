@@ -427,7 +427,7 @@ void lv_indev_add_event_cb(lv_indev_t * indev, lv_event_cb_t event_cb, lv_event_
 lv_obj_t * lv_indev_search_obj(lv_obj_t * obj, lv_point_t * point)
 {
     if(!obj || !point) return nullptr;
-    layout_if_dirty();
+    layout_screen_of(obj);
     return hit(obj, *point);
 }
 

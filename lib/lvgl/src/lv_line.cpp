@@ -10,6 +10,8 @@ struct LineData : WidgetData {
     const lv_point_precise_t * pts = nullptr;
     uint32_t n = 0;
     bool y_invert = false;
+    // the points' bounding box when they were set (the caller may reuse the array)
+    lv_area_t span{0, 0, -1, -1};
 };
 
 LineData * data(const lv_obj_t * obj)
@@ -60,13 +62,54 @@ void draw(lv_obj_t * obj, DrawCtx & c)
     }
 }
 
+lv_area_t points_span(const LineData & d)
+{
+    lv_area_t a{0, 0, -1, -1};
+    for(uint32_t i = 0; i < d.n; ++i) {
+        const lv_point_precise_t & p = d.pts[i];
+        if(i == 0) a = {p.x, p.y, p.x, p.y};
+        a = {std::min(a.x1, p.x), std::min(a.y1, p.y), std::max(a.x2, p.x), std::max(a.y2, p.y)};
+    }
+    return a;
+}
+
+int32_t margin(lv_obj_t * obj)
+{
+    return get<int32_t>(obj, LV_PART_MAIN, LV_STYLE_LINE_WIDTH) / 2 + 2;
+}
+
 int32_t ext_draw(lv_obj_t * obj)
 {
-    // points left of or above the origin are drawn outside the box
+    // points outside the box are drawn outside it
     LineData * d = data(obj);
     int32_t e = 0;
-    for(uint32_t i = 0; d && i < d->n; ++i) e = std::max({e, -d->pts[i].x, -d->pts[i].y});
-    return e + get<int32_t>(obj, LV_PART_MAIN, LV_STYLE_LINE_WIDTH) / 2 + 2;
+    if(d && d->span.x2 >= d->span.x1) {
+        int32_t w = area_w(obj->coords), h = area_h(obj->coords);
+        e = std::max({-d->span.x1, -d->span.y1, d->span.x2 - (w - 1), d->span.y2 - (h - 1), 0});
+    }
+    return e + margin(obj);
+}
+
+// Marks for redraw what the points drew, instead of the whole box.
+void invalidate_span(lv_obj_t * obj, const LineData & d)
+{
+    if(d.span.x2 < d.span.x1 || obj->coords.x2 < obj->coords.x1 || !obj_visible_on_display(obj)) return;
+    int32_t y1 = d.span.y1, y2 = d.span.y2;
+    if(d.y_invert) {
+        int32_t h = area_h(obj->coords);
+        y1 = h - 1 - d.span.y2;
+        y2 = h - 1 - d.span.y1;
+    }
+    int32_t m = margin(obj);
+    lv_area_t a{obj->coords.x1 + d.span.x1 - m, obj->coords.y1 + y1 - m, obj->coords.x1 + d.span.x2 + m,
+                obj->coords.y1 + y2 + m};
+    invalidate_area(obj_display(obj), a);
+}
+
+bool sized_by_content(const lv_obj_t * obj)
+{
+    return get<int32_t>(obj, LV_PART_MAIN, LV_STYLE_WIDTH) == LV_SIZE_CONTENT ||
+           get<int32_t>(obj, LV_PART_MAIN, LV_STYLE_HEIGHT) == LV_SIZE_CONTENT;
 }
 
 } // namespace
@@ -91,11 +134,13 @@ void lv_line_set_points(lv_obj_t * obj, const lv_point_precise_t points[], uint3
 {
     LineData * d = data(obj);
     if(!d) return;
-    invalidate_obj(obj);
+    invalidate_span(obj, *d);
     d->pts = points;
     d->n = points ? point_num : 0;
-    invalidate_obj(obj);
-    mark_layout_dirty();
+    d->span = points_span(*d);
+    invalidate_span(obj, *d);
+    // only a line sized by its points changes the layout
+    if(sized_by_content(obj)) mark_layout_dirty();
 }
 
 const lv_point_precise_t * lv_line_get_points(lv_obj_t * obj)
@@ -114,8 +159,9 @@ void lv_line_set_y_invert(lv_obj_t * obj, bool en)
 {
     LineData * d = data(obj);
     if(!d || d->y_invert == en) return;
+    invalidate_span(obj, *d);
     d->y_invert = en;
-    invalidate_obj(obj);
+    invalidate_span(obj, *d);
 }
 
 } // extern "C"

@@ -450,9 +450,10 @@ void lv_obj_center(lv_obj_t * obj)
 void lv_obj_align_to(lv_obj_t * obj, const lv_obj_t * base, lv_align_t align, int32_t x_ofs, int32_t y_ofs)
 {
     if(!obj) return;
-    layout_if_dirty();
     if(!base) base = obj->parent;
     if(!base) return;
+    layout_screen_of(obj);
+    layout_screen_of(base);
     const lv_area_t & b = base->coords;
     int32_t bw = area_w(b), bh = area_h(b);
     int32_t w = area_w(obj->coords), h = area_h(obj->coords);
@@ -495,9 +496,9 @@ void lv_obj_align_to(lv_obj_t * obj, const lv_obj_t * base, lv_align_t align, in
     lv_obj_set_pos(obj, x, y);
 }
 
-void lv_obj_update_layout(const lv_obj_t *)
+void lv_obj_update_layout(const lv_obj_t * obj)
 {
-    layout_if_dirty();
+    layout_screen_of(obj);
 }
 
 void lv_obj_set_layout(lv_obj_t * obj, uint32_t layout)

@@ -173,6 +173,7 @@ struct lv_obj_t {
     lv_area_t coords{0, 0, -1, -1};
     bool deleting = false;
     bool size_changed_pending = false;
+    uint64_t layout_epoch = 0; // screens: the layout epoch they were last laid out in
     bool theme_removed = false; // every style removed, the theme's included
     std::vector<lvgl::LocalProp> local;
     std::vector<lvgl::AddedStyle> styles;
@@ -228,7 +229,10 @@ void styles_changed_globally();
 
 // ---- layout and refresh
 void mark_layout_dirty();
+// lays out the shown screens (and top layers) that changed since their last layout
 void layout_if_dirty();
+// lays out the screen holding obj if it changed; the shown ones when obj is null
+void layout_screen_of(const lv_obj_t * obj);
 bool layout_dirty();
 void invalidate_area(lv_display_t * disp, const lv_area_t & area);
 void invalidate_obj(const lv_obj_t * obj);

@@ -27,10 +27,7 @@ void AddElementWidget::init(lv_obj_t* parent)
     lv_obj_add_event_cb(root, onClicked, LV_EVENT_CLICKED, this);
 }
 
-void AddElementWidget::update()
-{
-    if (root) lv_obj_invalidate(root);
-}
+void AddElementWidget::update() {}
 
 void AddElementWidget::onClicked(lv_event_t* e)
 {

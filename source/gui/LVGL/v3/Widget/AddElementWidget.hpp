@@ -17,7 +17,7 @@ public:
     AddElementWidget& operator=(const AddElementWidget&) = delete;
 
     void init(lv_obj_t* parent) override;
-    // redraws the box
+    // nothing: LVGL redraws the box when its look changes
     void update() override;
 
     std::function<void()> onClick;

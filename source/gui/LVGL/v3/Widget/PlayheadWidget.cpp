@@ -34,6 +34,8 @@ std::chrono::steady_clock::time_point PlayheadWidget::now() const {
 void PlayheadWidget::init(lv_obj_t* parent) {
     parentObj = parent;
     root = lv_line_create(parent);
+    // a fixed box: moving the points then changes no layout
+    lv_obj_set_size(root, lv_pct(100), lv_pct(100));
     lv_obj_set_style_line_color(root, lv_color_hex(0x1A1A1A), 0);
     lv_obj_set_style_line_width(root, 2, 0);
     lv_obj_remove_flag(root, LV_OBJ_FLAG_CLICKABLE);

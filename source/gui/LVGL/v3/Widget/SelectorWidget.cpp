@@ -35,7 +35,6 @@ void showToggle(lv_obj_t* button, lv_obj_t* label, bool on, uint32_t onFill)
 {
     lv_obj_set_style_bg_color(button, lv_color_hex(on ? onFill : kIdleFill), LV_PART_MAIN);
     lv_obj_set_style_text_color(label, lv_color_hex(on ? kOnText : kIdleText), LV_PART_MAIN);
-    lv_obj_invalidate(button);
 }
 
 }  // namespace
@@ -118,9 +117,6 @@ void SelectorWidget::onSoloClicked(lv_event_t* e)
     if (self) self->onOptionClicked(2);
 }
 
-void SelectorWidget::update()
-{
-    if (root) lv_obj_invalidate(root);
-}
+void SelectorWidget::update() {}
 
 }  // namespace GUI::V3

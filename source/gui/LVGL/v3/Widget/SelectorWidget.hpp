@@ -19,7 +19,7 @@ public:
     SelectorWidget& operator=(const SelectorWidget&) = delete;
 
     void init(lv_obj_t* parent) override;
-    // redraws the box
+    // nothing: LVGL redraws the box when its look changes
     void update() override;
 
     // Shows a selection (values other than 1 and 2 mean neither) without calling back.
