@@ -80,11 +80,24 @@ bool PresetLibrary::loadFromDirectory(const std::string& directory) {
     // A read error ends the scan with the entries read so far.
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
-        std::error_code typeError;
-        if (!it->is_regular_file(typeError) || typeError) continue;
         if (it->path().extension() != ".json") continue;
+        const std::string name = it->path().filename().string();
+        // The kind is read without opening the entry: a device stays untouched.
+        std::error_code typeError;
+        const bool regular = it->is_regular_file(typeError);
+        if (typeError || !regular) {
+            const std::string reason = typeError ? "cannot be read: " + typeError.message() : "not a regular file";
+            log_print(LogLevel::WARN, __FILE__, __LINE__, "Preset file skipped: %s: %s", name.c_str(),
+                      reason.c_str());
+            continue;
+        }
         InstrumentPreset preset;
-        if (parsePresetFile(it->path().string(), preset)) list.push_back(std::move(preset));
+        std::string reason;
+        if (parsePresetFile(it->path().string(), preset, reason))
+            list.push_back(std::move(preset));
+        else
+            log_print(LogLevel::WARN, __FILE__, __LINE__, "Preset file skipped: %s: %s", name.c_str(),
+                      reason.c_str());
     }
     if (list.empty()) return false;
 

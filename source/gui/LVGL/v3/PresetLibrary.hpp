@@ -33,11 +33,14 @@ public:
     static std::string defaultPresetDirectory();
 
     // Replaces the list with the presets read from `directory` (not recursive).
-    // True when at least one was read.
+    // True when at least one was read. Each ".json" entry left out is logged
+    // once with its reason.
     bool loadFromDirectory(const std::string& directory);
 
-    // Reads one instrument file; false when it cannot be used.
+    // Reads one instrument file; false when it cannot be used, with the
+    // reason in `reason` for the second form.
     static bool parsePresetFile(const std::string& path, InstrumentPreset& preset);
+    static bool parsePresetFile(const std::string& path, InstrumentPreset& preset, std::string& reason);
 
     // Path of a preset's instrument file: directory + "/" + fileName. Refuses
     // (false, logged) a file name holding "/", ".." or a NUL, so a name read from
