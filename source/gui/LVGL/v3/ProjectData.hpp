@@ -40,7 +40,8 @@ public:
     static constexpr uint64_t minTempo = 30;
     static constexpr uint64_t maxTempo = 240;
     // A project file above this size is not read. The largest project the
-    // screens can make (every list full, eight large presets) is far below.
+    // screens can make (every list full, eight of the largest shipped presets
+    // under 4 KiB names) is 5.9 MB.
     static constexpr std::size_t maxProjectFileSize = 64u * 1024 * 1024;
 
     static ProjectData& getInstance();
