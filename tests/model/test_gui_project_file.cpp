@@ -692,7 +692,9 @@ TEST_F(ProjectFile, TrimmedLoadKeepsTheOriginal) {
 
     // What else a load may drop is named in the same line.
     json more = file;
-    more["patterns"][0]["sequences"][0]["circles"] = {circle};
+    json crowded = circle;  // 3 steps, 5 notes
+    for (int i = 0; i < 4; ++i) crowded["subdivisions"][0]["notes"].push_back(circle["subdivisions"][0]["notes"][0]);
+    more["patterns"][0]["sequences"][0]["circles"] = {circle, crowded};
     more["patterns"][0]["sequences"][0]["circles"][0]["subdivisions"][0]["subdivision"] = 900000;
     more["patterns"][0]["colour"] = "red";
     for (int i = 1; i < 10; ++i) more["patterns"].push_back({{"id", i}, {"sequences", json::array()}});
@@ -702,7 +704,8 @@ TEST_F(ProjectFile, TrimmedLoadKeepsTheOriginal) {
     ASSERT_TRUE(fresh.loadProjectFromFile("other.json"));
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(count(err, "Projet ramené aux limites"), 1u) << err;
-    for (const char* part : {"motifs en trop: 2", "nombres de pas hors de 1..16: 1", "membres inconnus: 1 (\"colour\""})
+    for (const char* part : {"motifs en trop: 2", "nombres de pas hors de 1..16: 1", "membres inconnus: 1 (\"colour\")",
+                             "notes au-delà du nombre de pas: 2"})
         EXPECT_NE(err.find(part), std::string::npos) << part << " in " << err;
 
     // A file the load keeps whole says nothing.

@@ -617,9 +617,22 @@ std::string describeTrim(const Project& p, const LoadNotes& notes) {
     addCount(out, over(p.instruments.size(), ProjectData::instrumentCount), "instruments en trop");
     if (notes.unknownMembers > 0) {
         addCount(out, notes.unknownMembers, "membres inconnus");
-        out += " (\"" + notes.firstUnknown.substr(0, 24) + "\"...)";
+        out += " (\"" + notes.firstUnknown.substr(0, 24) + (notes.unknownMembers > 1 ? "\", ...)" : "\")");
     }
     return out;
+}
+
+// Notes a normalised project holds beyond their subdivision's step count: the
+// list keeps them, but a subdivision's tile cuts them once it is shown.
+std::size_t notesBeyondSteps(const Project& p) {
+    std::size_t extra = 0;
+    for (const Pattern& pattern : p.patterns)
+        for (const Sequence& track : pattern.sequences)
+            for (const Circle& circle : track.circles)
+                for (const SubDivision& sub : circle.subdivisions)
+                    if (sub.notes.size() > static_cast<std::size_t>(sub.subdivision))
+                        extra += sub.notes.size() - static_cast<std::size_t>(sub.subdivision);
+    return extra;
 }
 
 double clampedTo(double value, double a, double b) {
@@ -672,12 +685,15 @@ std::string summarise(const std::vector<std::string>& changes) {
     return out;
 }
 
-const char* readErrorText(Common::FileReadError error) {
+// Why a file that could be opened was not read; "" when it could not be opened.
+std::string readErrorText(Common::FileReadError error) {
     switch (error) {
     case Common::FileReadError::NotRegular: return "n'est pas un fichier ordinaire";
-    case Common::FileReadError::TooLarge: return "dépasse la taille maximale d'un projet";
+    case Common::FileReadError::TooLarge:
+        return "dépasse la taille maximale d'un projet (" + std::to_string(ProjectData::maxProjectFileSize) +
+               " octets)";
     case Common::FileReadError::ReadFailed: return "erreur de lecture";
-    default: return nullptr;
+    default: return "";
     }
 }
 
@@ -789,9 +805,9 @@ bool ProjectData::loadProjectFromFile(const std::string& path) {
         }
         log_print(LogLevel::ERROR, __FILE__, __LINE__, "Impossible d'ouvrir le fichier pour lecture: %s",
                   path.c_str());
-        if (const char* reason = readErrorText(readError))
-            log_print(LogLevel::ERROR, __FILE__, __LINE__, "Erreur lors du chargement du projet: %s %s (%zu octets au plus)",
-                      path.c_str(), reason, static_cast<std::size_t>(maxProjectFileSize));
+        if (const std::string reason = readErrorText(readError); !reason.empty())
+            log_print(LogLevel::ERROR, __FILE__, __LINE__, "Erreur lors du chargement du projet: %s %s", path.c_str(),
+                      reason.c_str());
         return false;
     }
     std::string trimmed;
@@ -834,6 +850,7 @@ bool ProjectData::loadProjectFromFile(const std::string& path) {
 
         trimmed = describeTrim(loaded, notes);
         normalizeProject(loaded);
+        addCount(trimmed, notesBeyondSteps(loaded), "notes au-delà du nombre de pas");
         clampLoadedValues(loaded, clamped);
         project = std::move(loaded);
         clampSelection();
