@@ -333,7 +333,9 @@ TEST(PresetLibrary, SkippedFilesAreLoggedOnce) {
         {"device.json", "not a regular file"},
         {"dangling.json", "cannot be read"},
     };
+    // Scanned twice, as a start with a project file does.
     ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(PresetLibrary::getInstance().loadFromDirectory(dir.path().string()));
     ASSERT_TRUE(PresetLibrary::getInstance().loadFromDirectory(dir.path().string()));
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(PresetLibrary::getInstance().presetNames(), std::vector<std::string>{"Good"});

@@ -81,14 +81,11 @@ bool PresetLibrary::loadFromDirectory(const std::string& directory) {
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
         if (it->path().extension() != ".json") continue;
-        const std::string name = it->path().filename().string();
         // The kind is read without opening the entry: a device stays untouched.
         std::error_code typeError;
         const bool regular = it->is_regular_file(typeError);
         if (typeError || !regular) {
-            const std::string reason = typeError ? "cannot be read: " + typeError.message() : "not a regular file";
-            log_print(LogLevel::WARN, __FILE__, __LINE__, "Preset file skipped: %s: %s", name.c_str(),
-                      reason.c_str());
+            reportSkipped(it->path(), typeError ? "cannot be read: " + typeError.message() : "not a regular file");
             continue;
         }
         InstrumentPreset preset;
@@ -96,8 +93,7 @@ bool PresetLibrary::loadFromDirectory(const std::string& directory) {
         if (parsePresetFile(it->path().string(), preset, reason))
             list.push_back(std::move(preset));
         else
-            log_print(LogLevel::WARN, __FILE__, __LINE__, "Preset file skipped: %s: %s", name.c_str(),
-                      reason.c_str());
+            reportSkipped(it->path(), reason);
     }
     if (list.empty()) return false;
 
@@ -108,6 +104,13 @@ bool PresetLibrary::loadFromDirectory(const std::string& directory) {
         return a.fileName < b.fileName;
     });
     return true;
+}
+
+void PresetLibrary::reportSkipped(const std::filesystem::path& path, const std::string& reason) {
+    // The directory is scanned several times a run: each file and reason once.
+    if (!reported.insert(path.string() + ": " + reason).second) return;
+    log_print(LogLevel::WARN, __FILE__, __LINE__, "Preset file skipped: %s: %s", path.filename().c_str(),
+              reason.c_str());
 }
 
 bool PresetLibrary::instrumentFilePath(const std::string& directory, const std::string& fileName,

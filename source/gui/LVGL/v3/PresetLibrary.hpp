@@ -4,6 +4,8 @@
 // is not safe against concurrent first calls.
 
 #include <cstdint>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,7 @@ public:
 
     // Replaces the list with the presets read from `directory` (not recursive).
     // True when at least one was read. Each ".json" entry left out is logged
-    // once with its reason.
+    // with its reason, once per process.
     bool loadFromDirectory(const std::string& directory);
 
     // Reads one instrument file; false when it cannot be used, with the
@@ -51,8 +53,12 @@ public:
 private:
     PresetLibrary() = default;
 
+    // Logs a ".json" entry left out, once per name and reason.
+    void reportSkipped(const std::filesystem::path& path, const std::string& reason);
+
     static PresetLibrary* instance;
     std::vector<InstrumentPreset> list;
+    std::set<std::string> reported;
 };
 
 }  // namespace GUI::V3
