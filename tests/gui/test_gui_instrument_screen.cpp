@@ -130,6 +130,74 @@ TEST_F(InstrumentScreenView, HandshakeAnswersCirclesFirstThenEveryParameter) {
     EXPECT_EQ(json::parse(reply[circles + 1])["data"]["value"], 333.0);  // the project's value, not the file's
 }
 
+// Values out of range in the project file are brought within their control's
+// range at load: the project, the screens and the engine then agree.
+TEST_F(InstrumentScreenView, OutOfRangeValuesAreClampedAtLoadAndSentClamped) {
+    struct Row {
+        const char* what;
+        json bpm, cutoff, attack;
+        uint64_t wantBpm;
+        double wantCutoff, wantAttack;
+    };
+    const Row rows[] = {
+        {"below min", 120, 5.0, -1.0, 120, 20.0, 0.0},
+        {"above max", 120, 9000.0, 2.5, 120, 8000.0, 2.0},
+        {"1e308", 120, 1e308, 1e308, 120, 8000.0, 2.0},
+        {"tempo 0", 0, 300.0, 0.2, 30, 300.0, 0.2},
+        {"huge tempo", 18446744073709551615ull, 300.0, 0.2, 240, 300.0, 0.2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const json file = {
+            {"bpm", row.bpm},
+            {"instruments",
+             {{{"id", 0},
+               {"type", 0},
+               {"preset",
+                {{"fileName", "alpha.json"},
+                 {"name", "Alpha"},
+                 {"modules",
+                  {{{"name", "filter"}, {"params", {{"cutoff", row.cutoff}}}},
+                   {{"name", "amp"}, {"params", {{"attack", row.attack}}}}}}}}}}}};
+        ModelTest::writeFile("project_save.json", file.dump());
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(ProjectData::getInstance().loadProjectFromFile("project_save.json"));
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        const bool clamped = row.wantBpm != row.bpm.get<uint64_t>() || row.wantCutoff != row.cutoff.get<double>() ||
+                             row.wantAttack != row.attack.get<double>();
+        std::size_t warnings = 0;
+        for (auto at = err.find("Valeurs hors limites"); at != std::string::npos;
+             at = err.find("Valeurs hors limites", at + 1))
+            ++warnings;
+        EXPECT_EQ(warnings, clamped ? 1u : 0u) << err;
+
+        const InstrumentPreset& preset = slot(0).preset;
+        ASSERT_EQ(preset.modules.size(), 3u);
+        EXPECT_EQ(project().bpm, row.wantBpm);
+        EXPECT_EQ(std::get<PresetKnobParameter>(preset.modules[1].parameters.at(0)).value, row.wantCutoff);
+        EXPECT_EQ(std::get<PresetADSRParameter>(preset.modules[0].parameters.at(0)).attack, row.wantAttack);
+
+        buildBoth();
+        const std::vector<std::string> startUp = sentTexts();
+        ASSERT_FALSE(startUp.empty());
+        EXPECT_EQ(json::parse(startUp.front()), json({{"data", {{"bpm", row.wantBpm}}}, {"type", "set_bpm"}}));
+        ASSERT_TRUE(deliver(Event::GetCircleUpdate, {{"instr", "Alpha"}, {"track", 0}}));
+        std::optional<json> cutoff, envelope;
+        for (const std::string& text : sentTexts()) {
+            const json m = json::parse(text);
+            if (m["type"] != "ModuleUpdated") continue;
+            if (m["data"]["parameter"] == "cutoff") cutoff = m["data"]["value"];
+            if (m["data"]["parameter"] == "env") envelope = m["data"]["value"];
+        }
+        ASSERT_TRUE(cutoff && envelope);
+        EXPECT_EQ(cutoff->get<double>(), row.wantCutoff);
+        EXPECT_EQ((*envelope)["attack"].get<double>(), row.wantAttack);
+
+        instrument.reset();
+        sequencer.reset();
+    }
+}
+
 // The real engine behind the mailboxes: the screens choose a preset, the
 // handshake runs through the GUI's own drain, the track plays into the test
 // device, and a knob turned on the screen changes what is heard.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <cstdio>
 #include <functional>
@@ -289,9 +291,64 @@ TEST(PresetLibrary, EmptyOrMissingDirectories) {
         EXPECT_FALSE(library.loadFromDirectory((dir / name).string())) << name;
         EXPECT_TRUE(library.presets().empty()) << name;
     }
+    // An empty name counts as none: the file name stands in for it.
     writeFile(dir / "named" / "e.json", R"({"name": ""})");
     ASSERT_TRUE(library.loadFromDirectory((dir / "named").string()));
-    EXPECT_NE(library.findByName(""), nullptr) << "an empty name is found only when a preset has it";
+    EXPECT_EQ(library.findByName(""), nullptr);
+    ASSERT_NE(library.findByName("e.json"), nullptr);
+    EXPECT_EQ(library.findByName("e.json")->fileName, "e.json");
+}
+
+// Every ".json" entry left out is named once, with why; others stay silent.
+TEST(PresetLibrary, SkippedFilesAreLoggedOnce) {
+    TempDir dir;
+    const std::string big = R"({"name": "Big", "pad": ")" + std::string(PresetLibrary::maxPresetFileSize, 'x') + "\"}";
+    const std::pair<std::string, std::string> broken[] = {
+        {"truncated.json", R"({"name": "T", "params": {)"},
+        {"empty.json", ""},
+        {"big.json", big},
+        {"deep.json", std::string(70, '[') + std::string(70, ']')},
+        {"utf8.json", "{\"name\": \"\xff\xfe\"}"},
+        {"types.json", R"({"params": {"m": {"k": {"type": "knob", "min": "0"}}}})"},
+        {"root.json", "[1]"},
+    };
+    for (const auto& [name, text] : broken) writeFile(dir / name, text);
+    writeFile(dir / "good.json", R"({"name": "Good"})");
+    writeFile(dir / "notes.txt", "not a preset");
+    std::filesystem::create_directories(dir / "folder.json");
+    ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/null", dir / "device.json");
+    std::filesystem::create_symlink(dir / "nowhere", dir / "dangling.json");
+
+    const std::pair<std::string, std::string> expected[] = {
+        {"truncated.json", "not valid JSON"},
+        {"empty.json", "not valid JSON"},
+        {"big.json", "larger than 1048576 bytes"},
+        {"deep.json", "not valid JSON"},
+        {"utf8.json", "not valid JSON"},
+        {"types.json", "\"min\" is not a number"},
+        {"root.json", "its root is not an object"},
+        {"folder.json", "not a regular file"},
+        {"fifo.json", "not a regular file"},
+        {"device.json", "not a regular file"},
+        {"dangling.json", "cannot be read"},
+    };
+    // Scanned twice, as a start with a project file does.
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(PresetLibrary::getInstance().loadFromDirectory(dir.path().string()));
+    ASSERT_TRUE(PresetLibrary::getInstance().loadFromDirectory(dir.path().string()));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(PresetLibrary::getInstance().presetNames(), std::vector<std::string>{"Good"});
+    std::size_t lines = 0;
+    for (auto at = err.find("Preset file skipped: "); at != std::string::npos;
+         at = err.find("Preset file skipped: ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, std::size(expected)) << err;
+    for (const auto& [name, reason] : expected)
+        EXPECT_NE(err.find("Preset file skipped: " + name + ": " + reason), std::string::npos)
+            << name << " / " << reason << " in\n" << err;
+    EXPECT_EQ(err.find("notes.txt"), std::string::npos);
+    EXPECT_EQ(err.find("good.json"), std::string::npos);
 }
 
 TEST(PresetLibrary, DefaultDirectorySearch) {

@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <iostream>
 #include <string>
 
 #include <lvgl.h>
@@ -477,4 +486,230 @@ TEST_F(ProjectFile, UnreadableSaveIsKeptBeforeTheFirstSave) {
     fresh.setProject(fresh.createDemoProject());
     fresh.saveProjectToFile("other.json");
     EXPECT_FALSE(fs::exists("other.json.bak"));
+}
+
+namespace {
+
+// What sits at a path, without following a final link.
+struct Node {
+    bool exists = false;
+    mode_t kind = 0;
+    ino_t inode = 0;
+};
+
+Node nodeAt(const fs::path& path, bool follow) {
+    struct stat st {};
+    const int rc = follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    if (rc != 0) return {};
+    return {true, static_cast<mode_t>(st.st_mode & S_IFMT), st.st_ino};
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// Every name in the scratch folder, its subfolders included, left by a save.
+std::vector<std::string> strayNames(const fs::path& root) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.find(".bak") != std::string::npos || name.find(".tmp.") != std::string::npos)
+            names.push_back(it->path().string());
+    }
+    return names;
+}
+
+}  // namespace
+
+// A save never replaces what is not a regular file: the node stays, nothing
+// is made beside it, one line says why.
+TEST_F(ProjectFile, SaveRefusesWhatIsNotARegularFile) {
+    fs::create_directories("scratch");
+    ASSERT_EQ(::mkfifo("scratch/fifo", 0600), 0);
+    fs::create_directories("scratch/folder");
+
+    struct Row {
+        const char* what;
+        fs::path target;   // the node that must stay as it was
+        bool viaLink;
+        bool needsRoot;
+    };
+    const Row rows[] = {
+        {"a FIFO", "scratch/fifo", false, false},
+        {"a link to a FIFO", "scratch/fifo", true, false},
+        {"a link to a folder", "scratch/folder", true, false},
+        {"a link to a character device", "scratch/chardev", true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.needsRoot) {
+            // A node of its own in the scratch folder (the numbers of the null
+            // device), never a device of the machine's /dev.
+            if (::geteuid() != 0) {
+                std::cout << "[ SKIPPED  ] " << row.what << ": needs root for mknod\n";
+                continue;
+            }
+            ASSERT_EQ(::mknod(row.target.c_str(), S_IFCHR | 0600, ::makedev(1, 3)), 0) << std::strerror(errno);
+        }
+        const fs::path name = row.viaLink ? fs::path("project_save.json") : row.target;
+        if (row.viaLink) {
+            fs::remove(name);
+            fs::create_symlink(fs::absolute(row.target), name);
+        }
+        const Node before = nodeAt(row.target, false);
+        ASSERT_TRUE(before.exists);
+
+        ::testing::internal::CaptureStderr();
+        store.saveProjectToFile(name.string());
+        const std::string err = ::testing::internal::GetCapturedStderr();
+
+        const Node after = nodeAt(row.target, false);
+        EXPECT_TRUE(after.exists);
+        EXPECT_EQ(after.kind, before.kind);
+        EXPECT_EQ(after.inode, before.inode);
+        if (row.viaLink) {
+            EXPECT_TRUE(fs::is_symlink(name));
+        }
+        EXPECT_EQ(strayNames("."), std::vector<std::string>{});
+        EXPECT_EQ(count(err, "is not a regular file; the project was not saved"), 1u) << err;
+        EXPECT_EQ(count(err, "| "), 1u) << "one line only: " << err;
+    }
+}
+
+// The saved file can always be read again by its owner; the other bits stay.
+TEST_F(ProjectFile, SaveKeepsTheModeButAlwaysOwnerReadWrite) {
+    const std::pair<fs::perms, fs::perms> rows[] = {
+        {fs::perms(0200), fs::perms(0600)},
+        {fs::perms(0244), fs::perms(0644)},
+        {fs::perms(0640), fs::perms(0640)},
+        {fs::perms(0751), fs::perms(0751)},
+    };
+    for (const auto& [old, expected] : rows) {
+        SCOPED_TRACE(static_cast<int>(old));
+        writeFile("project_save.json", "old");
+        fs::permissions("project_save.json", old);
+        store.saveProjectToFile("project_save.json");
+        EXPECT_EQ(fs::status("project_save.json").permissions() & fs::perms::mask, expected);
+        fs::permissions("project_save.json", fs::perms(0600));
+        EXPECT_NE(readFile("project_save.json"), "old");
+        fs::remove("project_save.json");
+    }
+}
+
+// Whatever the project file turns out to be, the load returns at once; only
+// a file that exists is kept for a backup before the first save.
+TEST_F(ProjectFile, LoadOfAnyFileKindReturnsAtOnce) {
+    fs::create_directories("scratch");
+    struct Row {
+        const char* what;
+        std::function<void()> make;
+        bool saveAfter;    // a save here may only touch the scratch folder
+        bool keepsBackup;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"a FIFO", [] { ASSERT_EQ(::mkfifo("project_save.json", 0600), 0); }, true, false,
+         "n'est pas un fichier ordinaire"},
+        {"a folder", [] { fs::create_directories("project_save.json"); }, true, false,
+         "n'est pas un fichier ordinaire"},
+        {"a dangling link", [] { fs::create_symlink("scratch/nowhere.json", "project_save.json"); }, true, false,
+         nullptr},
+        // Never saved through: with a save that follows links, the machine's
+        // device would be at stake.
+        {"a link to /dev/null", [] { fs::create_symlink("/dev/null", "project_save.json"); }, false, false,
+         "n'est pas un fichier ordinaire"},
+        {"a file over the size limit",
+         [] {
+             writeFile("project_save.json", "{\"bpm\": 120}");
+             fs::resize_file("project_save.json", ProjectData::maxProjectFileSize + 1);
+         },
+         true, true, "dépasse la taille maximale"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.make();
+        ProjectData fresh;
+        ::testing::internal::CaptureStderr();
+        auto loading = std::async(std::launch::async, [&fresh] { return fresh.loadProjectFromFile("project_save.json"); });
+        const bool inTime = loading.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+        if (!inTime) {
+            // Free a reader held in the open of a FIFO, so the test can end.
+            const int fd = ::open("project_save.json", O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+        const bool loaded = loading.get();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(inTime) << "the load was held up";
+        EXPECT_FALSE(loaded);
+        EXPECT_NE(err.find("Impossible d'ouvrir le fichier pour lecture: project_save.json"), std::string::npos) << err;
+        if (row.reason) {
+            EXPECT_NE(err.find(row.reason), std::string::npos) << err;
+        }
+
+        if (row.saveAfter) {
+            fresh.setProject(fresh.createDemoProject());
+            ::testing::internal::CaptureStderr();
+            fresh.saveProjectToFile("project_save.json");
+            ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(fs::exists(fs::symlink_status("project_save.json.bak")), row.keepsBackup);
+        }
+        fs::remove_all("project_save.json");
+        fs::remove_all("project_save.json.bak");
+        fs::remove_all("scratch/nowhere.json");
+    }
+}
+
+// A load that drops part of the file keeps the file whole before the first
+// save, and says so once.
+TEST_F(ProjectFile, TrimmedLoadKeepsTheOriginal) {
+    json circle = json::parse(R"({"mute": false, "solo": true, "subdivisions": [{"subdivision": 3, "mute": false,
+        "solo": false, "notes": [{"active": true, "value": 64, "velocity": 90, "durationStep": 1}]}]})");
+    json file = {{"bpm", 120},
+                 {"patterns", {{{"id", 0}, {"sequences", {{{"noteMode", 0}, {"circles", json::array()}}}}}}}};
+    for (int i = 0; i < 9; ++i) file["patterns"][0]["sequences"][0]["circles"].push_back(circle);
+    const std::string original = file.dump();
+    writeFile("project_save.json", original);
+
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(store.loadProjectFromFile("project_save.json"));
+    const std::string loadErr = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(store.getProject().patterns[0].sequences[0].circles.size(), 4u);
+    EXPECT_EQ(count(loadErr, "Projet ramené aux limites au chargement"), 1u) << loadErr;
+    EXPECT_NE(loadErr.find("cercles en trop: 5"), std::string::npos) << loadErr;
+
+    ::testing::internal::CaptureStderr();
+    store.saveProjectToFile("project_save.json");
+    store.saveProjectToFile("project_save.json");
+    const std::string saveErr = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readFile("project_save.json.bak"), original);
+    EXPECT_EQ(count(saveErr, "project_save.json.bak"), 1u) << saveErr;
+    EXPECT_EQ(count(saveErr, "Projet ramené"), 0u);
+    EXPECT_EQ(leftovers(), (std::vector<std::string>{"project_save.json", "project_save.json.bak"}));
+
+    // What else a load may drop is named in the same line.
+    json more = file;
+    json crowded = circle;  // 3 steps, 5 notes
+    for (int i = 0; i < 4; ++i) crowded["subdivisions"][0]["notes"].push_back(circle["subdivisions"][0]["notes"][0]);
+    more["patterns"][0]["sequences"][0]["circles"] = {circle, crowded};
+    more["patterns"][0]["sequences"][0]["circles"][0]["subdivisions"][0]["subdivision"] = 900000;
+    more["patterns"][0]["colour"] = "red";
+    for (int i = 1; i < 10; ++i) more["patterns"].push_back({{"id", i}, {"sequences", json::array()}});
+    writeFile("other.json", more.dump());
+    ProjectData fresh;
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(fresh.loadProjectFromFile("other.json"));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count(err, "Projet ramené aux limites"), 1u) << err;
+    for (const char* part : {"motifs en trop: 2", "nombres de pas hors de 1..16: 1", "membres inconnus: 1 (\"colour\")",
+                             "notes au-delà du nombre de pas: 2"})
+        EXPECT_NE(err.find(part), std::string::npos) << part << " in " << err;
+
+    // A file the load keeps whole says nothing.
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(fresh.loadProjectFromFile("project_save.json"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr().find("WARN"), std::string::npos);
 }

@@ -35,6 +35,10 @@ struct PresetKnobParameter : PresetParameterBase {
 };
 
 struct PresetADSRParameter : PresetParameterBase {
+    // Range of the envelope panel: times in seconds, sustain a level.
+    static constexpr double maxTime = 2.0;
+    static constexpr double maxLevel = 1.0;
+
     double attack = 0.0;
     double decay = 0.0;
     double sustain = 0.0;

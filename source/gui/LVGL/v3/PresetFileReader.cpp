@@ -21,13 +21,19 @@ using ModuleValues = std::map<std::string, json>;
 using AllModuleValues = std::map<std::string, ModuleValues>;
 
 // Raised for a file that breaks the format; the file is left out.
-struct Rejected {};
+struct Rejected {
+    std::string reason;
+};
+
+[[noreturn]] void reject(const char* key, const char* expected) {
+    throw Rejected{std::string("\"") + key + "\" is not " + expected};
+}
 
 // Optional string member: `fallback` when absent, rejected when not a string.
 std::string stringMember(const json& object, const char* key, const std::string& fallback) {
     const auto it = object.find(key);
     if (it == object.end()) return fallback;
-    if (!it->is_string()) throw Rejected{};
+    if (!it->is_string()) reject(key, "a string");
     return it->get<std::string>();
 }
 
@@ -38,20 +44,20 @@ int32_t placementMember(const json& object, const char* key) {
     if (it == object.end()) return 0;
     if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
     if (it->is_number_unsigned()) {
-        if (it->get<uint64_t>() > static_cast<uint64_t>(INT32_MAX)) throw Rejected{};
+        if (it->get<uint64_t>() > static_cast<uint64_t>(INT32_MAX)) reject(key, "a number that fits an int");
         return static_cast<int32_t>(it->get<uint64_t>());
     }
     if (it->is_number_integer()) {
         const int64_t v = it->get<int64_t>();
-        if (v < INT32_MIN || v > INT32_MAX) throw Rejected{};
+        if (v < INT32_MIN || v > INT32_MAX) reject(key, "a number that fits an int");
         return static_cast<int32_t>(v);
     }
     if (it->is_number_float()) {
         const double v = std::trunc(it->get<double>());
-        if (!(v >= INT32_MIN && v <= INT32_MAX)) throw Rejected{};
+        if (!(v >= INT32_MIN && v <= INT32_MAX)) reject(key, "a number that fits an int");
         return static_cast<int32_t>(v);
     }
-    throw Rejected{};
+    reject(key, "a number that fits an int");
 }
 
 const json* numberIn(const json& object, const char* key) {
@@ -121,7 +127,7 @@ PresetKnobParameter buildKnob(const std::string& key, const json& descriptor, co
     fillCommonParameterFields(p, key, descriptor);
     for (const char* bound : {"min", "max"}) {
         const auto it = descriptor.find(bound);
-        if (it != descriptor.end() && !it->is_number()) throw Rejected{};
+        if (it != descriptor.end() && !it->is_number()) reject(bound, "a number");
     }
     if (const json* v = numberIn(descriptor, "min")) p.min = v->get<double>();
     if (const json* v = numberIn(descriptor, "max")) p.max = v->get<double>();
@@ -147,7 +153,7 @@ std::vector<PresetParameter> parseModuleParameters(const std::string& moduleName
 
     std::vector<PresetParameter> parameters;
     for (const auto& [key, descriptor] : descriptors.items()) {
-        if (!descriptor.is_object()) throw Rejected{};
+        if (!descriptor.is_object()) throw Rejected{"control \"" + key + "\" is not an object"};
         const std::string type = stringMember(descriptor, "type", "");
         // Common fields are checked for every kind, the unknown one included.
         stringMember(descriptor, "name", key);
@@ -219,26 +225,53 @@ AllModuleValues collectModuleValues(const json& root) {
     return all;
 }
 
+std::string readErrorText(Common::FileReadError error) {
+    switch (error) {
+    case Common::FileReadError::NulInName: return "its name holds a NUL";
+    case Common::FileReadError::CannotOpen: return "cannot be opened";
+    case Common::FileReadError::NotRegular: return "not a regular file";
+    case Common::FileReadError::TooLarge:
+        return "larger than " + std::to_string(PresetLibrary::maxPresetFileSize) + " bytes";
+    case Common::FileReadError::ReadFailed: return "read error";
+    case Common::FileReadError::None: break;
+    }
+    return "cannot be read";
+}
+
 }  // namespace
 
 bool PresetLibrary::parsePresetFile(const std::string& path, InstrumentPreset& preset) {
+    std::string reason;
+    return parsePresetFile(path, preset, reason);
+}
+
+bool PresetLibrary::parsePresetFile(const std::string& path, InstrumentPreset& preset, std::string& reason) {
     Common::FileReadError error = Common::FileReadError::None;
     const std::optional<std::string> text = Common::readRegularFile(path, maxPresetFileSize, error);
-    if (!text) return false;
+    if (!text) {
+        reason = readErrorText(error);
+        return false;
+    }
 
     json root;
     try {
         // Text after the first value is ignored; too deep a nesting is refused.
         root = Common::parseJsonLimited(*text, false);
-    } catch (const json::exception&) {
+    } catch (const json::exception& e) {
+        reason = std::string("not valid JSON: ") + e.what();
         return false;
     }
 
     try {
         InstrumentPreset result;
         result.fileName = std::filesystem::path(path).filename().string();
-        if (!root.is_object()) return false;
-        result.name = stringMember(root, "name", result.fileName);
+        if (!root.is_object()) {
+            reason = "its root is not an object";
+            return false;
+        }
+        // An empty name counts as none.
+        result.name = stringMember(root, "name", "");
+        if (result.name.empty()) result.name = result.fileName;
 
         const AllModuleValues values = collectModuleValues(root);
         const auto params = root.find("params");
@@ -251,9 +284,11 @@ bool PresetLibrary::parsePresetFile(const std::string& path, InstrumentPreset& p
         }
         preset = std::move(result);
         return true;
-    } catch (const Rejected&) {
+    } catch (const Rejected& r) {
+        reason = r.reason;
         return false;
-    } catch (const json::exception&) {
+    } catch (const json::exception& e) {
+        reason = e.what();
         return false;
     }
 }

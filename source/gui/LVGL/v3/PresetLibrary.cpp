@@ -80,11 +80,20 @@ bool PresetLibrary::loadFromDirectory(const std::string& directory) {
     // A read error ends the scan with the entries read so far.
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
-        std::error_code typeError;
-        if (!it->is_regular_file(typeError) || typeError) continue;
         if (it->path().extension() != ".json") continue;
+        // The kind is read without opening the entry: a device stays untouched.
+        std::error_code typeError;
+        const bool regular = it->is_regular_file(typeError);
+        if (typeError || !regular) {
+            reportSkipped(it->path(), typeError ? "cannot be read: " + typeError.message() : "not a regular file");
+            continue;
+        }
         InstrumentPreset preset;
-        if (parsePresetFile(it->path().string(), preset)) list.push_back(std::move(preset));
+        std::string reason;
+        if (parsePresetFile(it->path().string(), preset, reason))
+            list.push_back(std::move(preset));
+        else
+            reportSkipped(it->path(), reason);
     }
     if (list.empty()) return false;
 
@@ -95,6 +104,13 @@ bool PresetLibrary::loadFromDirectory(const std::string& directory) {
         return a.fileName < b.fileName;
     });
     return true;
+}
+
+void PresetLibrary::reportSkipped(const std::filesystem::path& path, const std::string& reason) {
+    // The directory is scanned several times a run: each file and reason once.
+    if (!reported.insert(path.string() + ": " + reason).second) return;
+    log_print(LogLevel::WARN, __FILE__, __LINE__, "Preset file skipped: %s: %s", path.filename().c_str(),
+              reason.c_str());
 }
 
 bool PresetLibrary::instrumentFilePath(const std::string& directory, const std::string& fileName,

@@ -4,6 +4,8 @@
 // is not safe against concurrent first calls.
 
 #include <cstdint>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,11 +35,14 @@ public:
     static std::string defaultPresetDirectory();
 
     // Replaces the list with the presets read from `directory` (not recursive).
-    // True when at least one was read.
+    // True when at least one was read. Each ".json" entry left out is logged
+    // with its reason, once per process.
     bool loadFromDirectory(const std::string& directory);
 
-    // Reads one instrument file; false when it cannot be used.
+    // Reads one instrument file; false when it cannot be used, with the
+    // reason in `reason` for the second form.
     static bool parsePresetFile(const std::string& path, InstrumentPreset& preset);
+    static bool parsePresetFile(const std::string& path, InstrumentPreset& preset, std::string& reason);
 
     // Path of a preset's instrument file: directory + "/" + fileName. Refuses
     // (false, logged) a file name holding "/", ".." or a NUL, so a name read from
@@ -48,8 +53,12 @@ public:
 private:
     PresetLibrary() = default;
 
+    // Logs a ".json" entry left out, once per name and reason.
+    void reportSkipped(const std::filesystem::path& path, const std::string& reason);
+
     static PresetLibrary* instance;
     std::vector<InstrumentPreset> list;
+    std::set<std::string> reported;
 };
 
 }  // namespace GUI::V3

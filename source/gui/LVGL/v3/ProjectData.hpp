@@ -4,6 +4,8 @@
 // selection setters. GUI thread only (LVGL callbacks, GUI message handlers,
 // the GUI loop); getInstance is not safe against concurrent first calls.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include <lvgl.h>
@@ -34,6 +36,13 @@ public:
     static constexpr int maxCircles = 4;
     static constexpr int maxSubdivisions = 4;
     static constexpr int maxSteps = 16;
+    // Range of the tempo slider; a loaded tempo is brought within it.
+    static constexpr uint64_t minTempo = 30;
+    static constexpr uint64_t maxTempo = 240;
+    // A project file above this size is not read. The largest project the
+    // screens can make (every list full, eight of the largest shipped presets
+    // under 4 KiB names) is 5.9 MB.
+    static constexpr std::size_t maxProjectFileSize = 64u * 1024 * 1024;
 
     static ProjectData& getInstance();
 
@@ -78,9 +87,10 @@ public:
 private:
     Project project;
     UIState ui;
-    // An existing file that failed to load: kept as a backup before the first
-    // save over it.
+    // An existing file that failed to load, or whose load dropped or changed
+    // part of it: kept as a backup before the first save over it.
     mutable std::string unreadablePath;
+    bool backupOfTrimmed = false;  // the file loaded, but not all of it
 
     void publishNoteSelection();
 };

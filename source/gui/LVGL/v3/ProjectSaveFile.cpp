@@ -4,16 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "common/FileRead.hpp"
 #include "common/JsonLimits.hpp"
 #include "common/Logger.hpp"
 #include "gui/LVGL/v3/PresetLibrary.hpp"
@@ -150,6 +154,22 @@ std::optional<std::size_t> optionIndex(const json& value, std::size_t count) {
 }
 
 const char* const envelopeStages[] = {"attack", "decay", "sustain", "release"};
+
+// What a load passed over, reported once the file is read.
+struct LoadNotes {
+    std::size_t unknownMembers = 0;
+    std::string firstUnknown;
+};
+
+// Counts the members of `object` that the project does not keep.
+void noteUnknownMembers(const json& object, std::initializer_list<const char*> known, LoadNotes& notes) {
+    for (const auto& [key, value] : object.items()) {
+        bool kept = false;
+        for (const char* k : known) kept = kept || key == k;
+        if (kept) continue;
+        if (notes.unknownMembers++ == 0) notes.firstUnknown = key;
+    }
+}
 
 // ---- presets in the save file ----
 
@@ -322,7 +342,8 @@ PresetParameter buildParameterFromDefinition(const std::string& key, const json&
 InstrumentPreset buildPresetFromJson(const json& p) {
     InstrumentPreset preset;
     preset.fileName = readString(p, "fileName", "");
-    preset.name = readString(p, "name", preset.fileName);
+    preset.name = readString(p, "name", "");
+    if (preset.name.empty()) preset.name = preset.fileName;
 
     const json* ui = findJsonMember(&p, "params");
     if (!ui || !ui->is_object()) return preset;
@@ -360,7 +381,9 @@ InstrumentPreset buildPresetFromJson(const json& p) {
 
 InstrumentPreset resolvePreset(const json& p) {
     const std::string fileName = readString(p, "fileName", "");
-    const std::string name = readString(p, "name", fileName);
+    // An empty name counts as none, as in the preset files.
+    std::string name = readString(p, "name", "");
+    if (name.empty()) name = fileName;
 
     InstrumentPreset preset;
     const InstrumentPreset* match = nullptr;
@@ -393,8 +416,9 @@ InstrumentPreset resolvePreset(const json& p) {
 
 // ---- project ----
 
-Note readNote(const json& j) {
+Note readNote(const json& j, LoadNotes& notes) {
     requireObject(j);
+    noteUnknownMembers(j, {"active", "value", "velocity", "durationStep"}, notes);
     Note n;
     n.active = readBool(member(j, "active"));
     n.value = readByte(member(j, "value"));
@@ -403,38 +427,42 @@ Note readNote(const json& j) {
     return n;
 }
 
-SubDivision readSubDivision(const json& j) {
+SubDivision readSubDivision(const json& j, LoadNotes& notes) {
     requireObject(j);
+    noteUnknownMembers(j, {"subdivision", "mute", "solo", "notes"}, notes);
     SubDivision s;
     s.subdivision = readInt32(member(j, "subdivision"));
     s.mute = readBool(member(j, "mute"));
     s.solo = readBool(member(j, "solo"));
-    for (const json* note : requiredList(j, "notes")) s.notes.push_back(readNote(*note));
+    for (const json* note : requiredList(j, "notes")) s.notes.push_back(readNote(*note, notes));
     return s;
 }
 
-Circle readCircle(const json& j) {
+Circle readCircle(const json& j, LoadNotes& notes) {
     requireObject(j);
+    noteUnknownMembers(j, {"mute", "solo", "subdivisions"}, notes);
     Circle c;
     c.mute = readBool(member(j, "mute"));
     c.solo = readBool(member(j, "solo"));
-    for (const json* sub : requiredList(j, "subdivisions")) c.subdivisions.push_back(readSubDivision(*sub));
+    for (const json* sub : requiredList(j, "subdivisions")) c.subdivisions.push_back(readSubDivision(*sub, notes));
     return c;
 }
 
-Sequence readSequence(const json& j) {
+Sequence readSequence(const json& j, LoadNotes& notes) {
     requireObject(j);
+    noteUnknownMembers(j, {"noteMode", "circles"}, notes);
     Sequence s;
     s.noteMode = static_cast<uint8_t>(readInt32(member(j, "noteMode")));
-    for (const json* circle : requiredList(j, "circles")) s.circles.push_back(readCircle(*circle));
+    for (const json* circle : requiredList(j, "circles")) s.circles.push_back(readCircle(*circle, notes));
     return s;
 }
 
-Pattern readPattern(const json& j) {
+Pattern readPattern(const json& j, LoadNotes& notes) {
     requireObject(j);
+    noteUnknownMembers(j, {"id", "sequences"}, notes);
     Pattern p;
     p.id = readUnsigned64(member(j, "id"));
-    for (const json* track : requiredList(j, "sequences")) p.sequences.push_back(readSequence(*track));
+    for (const json* track : requiredList(j, "sequences")) p.sequences.push_back(readSequence(*track, notes));
     return p;
 }
 
@@ -549,6 +577,126 @@ std::optional<std::string> keepBackup(const std::string& target, std::string& er
     return std::nullopt;
 }
 
+// ---- what a load changes ----
+
+void addCount(std::string& out, std::size_t count, const char* what) {
+    if (count == 0) return;
+    if (!out.empty()) out += "; ";
+    out += what;
+    out += ": ";
+    out += std::to_string(count);
+}
+
+// What normalisation is about to drop from a freshly read project, or "".
+std::string describeTrim(const Project& p, const LoadNotes& notes) {
+    const auto over = [](std::size_t size, std::size_t limit) { return size > limit ? size - limit : 0; };
+    const auto kept = [](std::size_t size, std::size_t limit) { return size < limit ? size : limit; };
+    std::size_t tracks = 0, circles = 0, subdivisions = 0, stepCounts = 0;
+    for (std::size_t i = 0; i < kept(p.patterns.size(), ProjectData::patternCount); ++i) {
+        const Pattern& pattern = p.patterns[i];
+        tracks += over(pattern.sequences.size(), ProjectData::trackCount);
+        for (std::size_t t = 0; t < kept(pattern.sequences.size(), ProjectData::trackCount); ++t) {
+            const Sequence& track = pattern.sequences[t];
+            circles += over(track.circles.size(), ProjectData::maxCircles);
+            for (std::size_t c = 0; c < kept(track.circles.size(), ProjectData::maxCircles); ++c) {
+                const Circle& circle = track.circles[c];
+                subdivisions += over(circle.subdivisions.size(), ProjectData::maxSubdivisions);
+                for (std::size_t d = 0; d < kept(circle.subdivisions.size(), ProjectData::maxSubdivisions); ++d) {
+                    const int32_t steps = circle.subdivisions[d].subdivision;
+                    if (steps < 1 || steps > ProjectData::maxSteps) ++stepCounts;
+                }
+            }
+        }
+    }
+    std::string out;
+    addCount(out, over(p.patterns.size(), ProjectData::patternCount), "motifs en trop");
+    addCount(out, tracks, "pistes en trop");
+    addCount(out, circles, "cercles en trop");
+    addCount(out, subdivisions, "subdivisions en trop");
+    addCount(out, stepCounts, "nombres de pas hors de 1..16");
+    addCount(out, over(p.instruments.size(), ProjectData::instrumentCount), "instruments en trop");
+    if (notes.unknownMembers > 0) {
+        addCount(out, notes.unknownMembers, "membres inconnus");
+        out += " (\"" + notes.firstUnknown.substr(0, 24) + (notes.unknownMembers > 1 ? "\", ...)" : "\")");
+    }
+    return out;
+}
+
+// Notes a normalised project holds beyond their subdivision's step count: the
+// list keeps them, but a subdivision's tile cuts them once it is shown.
+std::size_t notesBeyondSteps(const Project& p) {
+    std::size_t extra = 0;
+    for (const Pattern& pattern : p.patterns)
+        for (const Sequence& track : pattern.sequences)
+            for (const Circle& circle : track.circles)
+                for (const SubDivision& sub : circle.subdivisions)
+                    if (sub.notes.size() > static_cast<std::size_t>(sub.subdivision))
+                        extra += sub.notes.size() - static_cast<std::size_t>(sub.subdivision);
+    return extra;
+}
+
+double clampedTo(double value, double a, double b) {
+    // A descriptor may give its bounds in either order.
+    return std::clamp(value, std::min(a, b), std::max(a, b));
+}
+
+// Brings every tempo and module value within its control's range; lists
+// what it changed in `changes`.
+void clampLoadedValues(Project& p, std::vector<std::string>& changes) {
+    char line[160];
+    if (p.bpm < ProjectData::minTempo || p.bpm > ProjectData::maxTempo) {
+        const uint64_t to = p.bpm < ProjectData::minTempo ? ProjectData::minTempo : ProjectData::maxTempo;
+        std::snprintf(line, sizeof line, "tempo %llu -> %llu", static_cast<unsigned long long>(p.bpm),
+                      static_cast<unsigned long long>(to));
+        changes.emplace_back(line);
+        p.bpm = to;
+    }
+    const auto clampField = [&](const Instrument& slot, const PresetModule& module, const std::string& key,
+                                const char* field, double& value, double a, double b) {
+        const double to = clampedTo(value, a, b);
+        if (to == value) return;
+        std::snprintf(line, sizeof line, "%.32s %.32s.%.32s%s%s %g -> %g", slot.preset.name.c_str(),
+                      module.name.c_str(), key.c_str(), *field ? "." : "", field, value, to);
+        changes.emplace_back(line);
+        value = to;
+    };
+    for (Instrument& slot : p.instruments) {
+        for (PresetModule& module : slot.preset.modules) {
+            for (PresetParameter& parameter : module.parameters) {
+                if (auto* knob = std::get_if<PresetKnobParameter>(&parameter)) {
+                    clampField(slot, module, knob->key, "", knob->value, knob->min, knob->max);
+                } else if (auto* adsr = std::get_if<PresetADSRParameter>(&parameter)) {
+                    const double top[] = {PresetADSRParameter::maxTime, PresetADSRParameter::maxTime,
+                                          PresetADSRParameter::maxLevel, PresetADSRParameter::maxTime};
+                    double* fields[] = {&adsr->attack, &adsr->decay, &adsr->sustain, &adsr->release};
+                    for (int i = 0; i < 4; ++i)
+                        clampField(slot, module, adsr->key, envelopeStages[i], *fields[i], 0.0, top[i]);
+                }
+            }
+        }
+    }
+}
+
+// The first two changes and how many more, for one log line.
+std::string summarise(const std::vector<std::string>& changes) {
+    std::string out;
+    for (std::size_t i = 0; i < changes.size() && i < 2; ++i) out += (i ? "; " : "") + changes[i];
+    if (changes.size() > 2) out += "; +" + std::to_string(changes.size() - 2) + " autres";
+    return out;
+}
+
+// Why a file that could be opened was not read; "" when it could not be opened.
+std::string readErrorText(Common::FileReadError error) {
+    switch (error) {
+    case Common::FileReadError::NotRegular: return "n'est pas un fichier ordinaire";
+    case Common::FileReadError::TooLarge:
+        return "dépasse la taille maximale d'un projet (" + std::to_string(ProjectData::maxProjectFileSize) +
+               " octets)";
+    case Common::FileReadError::ReadFailed: return "erreur de lecture";
+    default: return "";
+    }
+}
+
 }  // namespace
 
 void ProjectData::saveProjectToFile(const std::string& path) const {
@@ -568,6 +716,15 @@ void ProjectData::saveProjectToFile(const std::string& path) const {
             const fs::path resolved = fs::weakly_canonical(path, ec);
             if (!ec) target = resolved.string();
         }
+    }
+
+    // Only a regular file is ever replaced: a device, a FIFO or a folder
+    // behind the name stays as it is.
+    if (struct stat kind {}; ::stat(target.c_str(), &kind) == 0 && !S_ISREG(kind.st_mode)) {
+        const std::string shown = target == path ? path : path + " (" + target + ")";
+        log_print(LogLevel::ERROR, __FILE__, __LINE__, "%s is not a regular file; the project was not saved",
+                  shown.c_str());
+        return;
     }
 
     // A file the user may not write stays as it is, as it would with a plain open.
@@ -595,8 +752,11 @@ void ProjectData::saveProjectToFile(const std::string& path) const {
         log_print(LogLevel::ERROR, __FILE__, __LINE__, "Erreur lors de la sauvegarde du projet: %s", reason.c_str());
         return;
     }
+    // The old file's mode, but always readable and writable by its owner, so
+    // that the next start can load what was saved.
     struct stat old {};
-    if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+    if (::stat(target.c_str(), &old) == 0 || ::fstat(fd, &old) == 0)
+        ::fchmod(fd, (old.st_mode & 07777) | S_IRUSR | S_IWUSR);
 
     std::string error;
     if (!writeAll(fd, text))
@@ -624,24 +784,41 @@ void ProjectData::saveProjectToFile(const std::string& path) const {
     }
     syncDirectory(fs::path(target).parent_path());
     if (backup) {
-        log_print(LogLevel::WARN, __FILE__, __LINE__, "Ancien fichier de projet illisible conservé sous: %s",
-                  backup->c_str());
+        if (backupOfTrimmed)
+            log_print(LogLevel::WARN, __FILE__, __LINE__, "Fichier de projet d'origine conservé sous: %s",
+                      backup->c_str());
+        else
+            log_print(LogLevel::WARN, __FILE__, __LINE__, "Ancien fichier de projet illisible conservé sous: %s",
+                      backup->c_str());
         unreadablePath.clear();
     }
 }
 
 bool ProjectData::loadProjectFromFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (pathExists(path)) unreadablePath = path;
+    // Without blocking on a FIFO and without reading a file of any size.
+    Common::FileReadError readError = Common::FileReadError::None;
+    const std::optional<std::string> text = Common::readRegularFile(path, maxProjectFileSize, readError);
+    if (!text) {
+        if (pathExists(path)) {
+            unreadablePath = path;
+            backupOfTrimmed = false;
+        }
         log_print(LogLevel::ERROR, __FILE__, __LINE__, "Impossible d'ouvrir le fichier pour lecture: %s",
                   path.c_str());
+        if (const std::string reason = readErrorText(readError); !reason.empty())
+            log_print(LogLevel::ERROR, __FILE__, __LINE__, "Erreur lors du chargement du projet: %s %s", path.c_str(),
+                      reason.c_str());
         return false;
     }
+    std::string trimmed;
+    std::vector<std::string> clamped;
     try {
         // Text after the first value is ignored; too deep a nesting is refused.
-        const json root = Common::parseJsonLimited(in, false);
+        const json root = Common::parseJsonLimited(*text, false);
         requireObject(root);
+        LoadNotes notes;
+        noteUnknownMembers(root, {"bpm", "playheadPhase", "isPlaying", "playbackOrder", "patterns", "instruments"},
+                           notes);
 
         Project loaded;
         loaded.bpm = readUnsigned64(member(root, "bpm"));
@@ -653,29 +830,49 @@ bool ProjectData::loadProjectFromFile(const std::string& path) {
             if (!order->is_array()) typeError(*order, "array");
             for (const json& item : *order) loaded.playbackOrder.push_back(readUnsigned64(item));
         }
-        for (const json* pattern : optionalList(root, "patterns")) loaded.patterns.push_back(readPattern(*pattern));
+        for (const json* pattern : optionalList(root, "patterns"))
+            loaded.patterns.push_back(readPattern(*pattern, notes));
 
         PresetLibrary& library = PresetLibrary::getInstance();
         library.loadFromDirectory(PresetLibrary::defaultPresetDirectory());
 
         for (const json* entry : optionalList(root, "instruments")) {
             requireObject(*entry);
+            noteUnknownMembers(*entry, {"id", "type", "preset"}, notes);
             Instrument instrument;
             instrument.id = readUnsigned64(member(*entry, "id"));
             instrument.type = static_cast<uint8_t>(readInt32(member(*entry, "type")));
-            instrument.preset = resolvePreset(requireObject(member(*entry, "preset")));
+            const json& preset = requireObject(member(*entry, "preset"));
+            noteUnknownMembers(preset, {"fileName", "name", "modules", "params"}, notes);
+            instrument.preset = resolvePreset(preset);
             loaded.instruments.push_back(std::move(instrument));
         }
 
+        trimmed = describeTrim(loaded, notes);
         normalizeProject(loaded);
+        addCount(trimmed, notesBeyondSteps(loaded), "notes au-delà du nombre de pas");
+        clampLoadedValues(loaded, clamped);
         project = std::move(loaded);
         clampSelection();
     } catch (const std::exception& e) {
         unreadablePath = path;
+        backupOfTrimmed = false;
         log_print(LogLevel::ERROR, __FILE__, __LINE__, "Erreur lors du chargement du projet: %s", e.what());
         return false;
     }
-    if (unreadablePath == path) unreadablePath.clear();
+    if (!trimmed.empty())
+        log_print(LogLevel::WARN, __FILE__, __LINE__,
+                  "Projet ramené aux limites au chargement, l'original sera conservé à la première sauvegarde: %s",
+                  trimmed.c_str());
+    if (!clamped.empty())
+        log_print(LogLevel::WARN, __FILE__, __LINE__, "Valeurs hors limites ramenées à leurs bornes au chargement: %s",
+                  summarise(clamped).c_str());
+    // What the project no longer holds of the file is kept before the first save.
+    if (!trimmed.empty() || !clamped.empty()) {
+        unreadablePath = path;
+        backupOfTrimmed = true;
+    } else if (unreadablePath == path)
+        unreadablePath.clear();
     return true;
 }
 

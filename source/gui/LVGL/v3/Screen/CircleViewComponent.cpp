@@ -59,8 +59,9 @@ void CircleViewComponent::init(lv_obj_t* parent) {
     tempoSlider = new SliderWidget();
     tempoSlider->init(root);
     tempoSlider->setOrientation(SliderOrientation::Vertical);
-    tempoSlider->setRange(30, 240);
-    tempoSlider->setValue(project.bpm > 240 ? 240 : static_cast<int>(project.bpm));
+    tempoSlider->setRange(static_cast<int>(ProjectData::minTempo), static_cast<int>(ProjectData::maxTempo));
+    tempoSlider->setValue(project.bpm > ProjectData::maxTempo ? static_cast<int>(ProjectData::maxTempo)
+                                                              : static_cast<int>(project.bpm));
     tempoSlider->setPosition(14, 50);
     tempoSlider->setSize(20, Theme::CIRCLE_ZONE_H - 70);
     tempoSlider->update();
