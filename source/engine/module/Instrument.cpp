@@ -115,7 +115,11 @@ std::size_t Instrument::prepareVoices(std::size_t budget) {
         preparedEpoch = templateEpoch;
     }
     std::size_t made = 0;
-    for (; made < budget && prepared.size() < voiceManager.getMaxVoices(); ++made) prepared.push_back(graph.clone());
+    for (; made < budget && prepared.size() < voiceManager.getMaxVoices(); ++made) {
+        auto voiceGraph = graph.clone();
+        voiceGraph->prepareBuffers(blockFrames);
+        prepared.push_back(std::move(voiceGraph));
+    }
     return made;
 }
 
@@ -166,6 +170,7 @@ void Instrument::handleEvents() {
 }
 
 void Instrument::process(Core::AudioContext& context) {
+    if (context.bufferSize > 0) blockFrames = static_cast<std::size_t>(context.bufferSize);
     voiceManager.removeInactiveVoices();
     handleEvents();
 

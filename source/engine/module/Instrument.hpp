@@ -50,7 +50,8 @@ public:
     // made before the templates may have changed (templatesMayHaveChanged)
     // is never used.
     void keepVoicesPrepared(bool on);
-    // Clones up to budget more, up to one per voice; returns how many.
+    // Clones up to budget more, up to one per voice, each with its first
+    // block's buffers made; returns how many.
     std::size_t prepareVoices(std::size_t budget);
     // Prepared clones that a note-on may still take.
     std::size_t preparedVoices() const { return preparedEpoch == templateEpoch ? prepared.size() : 0; }
@@ -91,6 +92,8 @@ private:
     std::vector<std::shared_ptr<Signal::AudioSignal>> blocks;
 
     bool preparing = false;
+    // Block size of the voices' buffers made ahead: the last block's.
+    std::size_t blockFrames = static_cast<std::size_t>(Core::AudioContext{}.bufferSize);
     std::vector<std::unique_ptr<AudioGraph>> prepared;
     std::uint64_t preparedEpoch = 0; // the epoch the prepared clones were made in
     static inline std::uint64_t templateEpoch = 0;
