@@ -200,11 +200,16 @@ std::uint64_t AudioEngine::drain() {
     return handled;
 }
 
-std::size_t AudioEngine::prepareVoices(std::size_t budget) {
+std::size_t AudioEngine::prepareVoices(std::chrono::nanoseconds budget) {
+    const auto deadline = std::chrono::steady_clock::now() + budget;
     std::size_t made = 0;
     for (const auto& module : graph.getModules()) {
-        if (made >= budget) break;
-        if (auto* inst = dynamic_cast<Module::Instrument*>(module.get())) made += inst->prepareVoices(budget - made);
+        auto* inst = dynamic_cast<Module::Instrument*>(module.get());
+        if (!inst) continue;
+        while (inst->prepareVoices(1) > 0) {
+            ++made;
+            if (std::chrono::steady_clock::now() >= deadline) return made;
+        }
     }
     return made;
 }

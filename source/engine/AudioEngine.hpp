@@ -94,9 +94,11 @@ public:
     // makes the voices cloned ahead unusable.
     static bool leavesTemplatesAlone(const std::string& type);
     // Between blocks, after the drain: clones voice graphs ahead for the
-    // instruments (see Instrument::prepareVoices), at most budget; how many.
-    static constexpr std::size_t kPreparedPerTurn = 32;
-    std::size_t prepareVoices(std::size_t budget = kPreparedPerTurn);
+    // instruments (see Instrument::prepareVoices) until budget has passed,
+    // at least one when any is wanted; how many. The turn lasts the budget
+    // and one clone at most, whatever the instruments' size.
+    static constexpr std::chrono::microseconds kPrepareBudget{1000};
+    std::size_t prepareVoices(std::chrono::nanoseconds budget = kPrepareBudget);
     // Report, phase advance, sequencer phases and one graph pass; nothing
     // while stopped. True when a block was rendered.
     bool advanceTransport();
