@@ -94,9 +94,10 @@ public:
     // makes the voices cloned ahead unusable.
     static bool leavesTemplatesAlone(const std::string& type);
     // Between blocks, after the drain: clones voice graphs ahead for the
-    // instruments (see Instrument::prepareVoices) until budget has passed,
-    // at least one when any is wanted; how many. The turn lasts the budget
-    // and one clone at most, whatever the instruments' size.
+    // instruments (see Instrument::prepareVoices), then deletes the graphs
+    // voices left (Instrument::dropRetiredVoice), until budget has passed;
+    // at least one piece when any is due. Returns the pieces done. The turn
+    // lasts the budget and one piece at most, whatever the instruments' size.
     static constexpr std::chrono::microseconds kPrepareBudget{1000};
     std::size_t prepareVoices(std::chrono::nanoseconds budget = kPrepareBudget);
     // Report, phase advance, sequencer phases and one graph pass; nothing

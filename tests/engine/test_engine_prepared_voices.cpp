@@ -117,3 +117,26 @@ TEST(EnginePreparedVoices, ATurnPreparesForItsTimeAndAtLeastOne) {
     EXPECT_EQ(second->preparedVoices(), Instrument::kVoiceCount);
     EXPECT_EQ(engine.prepareVoices(std::chrono::hours(1)), 0u);
 }
+
+// A note-on that gives a voice a new graph keeps the one it played before;
+// the turns between blocks delete it, counted as work done.
+TEST(EnginePreparedVoices, AVoicesOldGraphIsDeletedBetweenBlocks) {
+    ZvTest::OfflineEngine e;
+    auto* inst = e.load(0, std::string(ZV_SOURCE_PRESETS_DIR) + "/mallet.json");
+    ASSERT_TRUE(inst);
+    e.play();
+    while (e.prepare() > 0) {
+    }
+    e.noteOn(0, 60, 100);
+    e.render();
+    EXPECT_FALSE(inst->dropRetiredVoice()) << "a voice's first graph is empty";
+    e.noteOff(0, 60);
+    for (int b = 0; b < 400 && !inst->getVoiceManager().getActiveVoices().empty(); ++b) e.block();
+    ASSERT_TRUE(inst->getVoiceManager().getActiveVoices().empty());
+    e.noteOn(0, 62, 100); // takes the freed voice again
+    e.render();
+    std::size_t done = 0;
+    while (const std::size_t n = e.prepare()) done += n;
+    EXPECT_EQ(done, 2u); // the clone taken, made again, and the old graph deleted
+    EXPECT_FALSE(inst->dropRetiredVoice());
+}

@@ -61,6 +61,7 @@ void Instrument::reserveScratch() {
     playing.reserve(voiceManager.getMaxVoices());
     blocks.reserve(voiceManager.getMaxVoices());
     prepared.reserve(voiceManager.getMaxVoices());
+    retired.reserve(kRetiredRoom);
 }
 
 std::unique_ptr<IModule> Instrument::clone() const {
@@ -111,6 +112,8 @@ void Instrument::keepVoicesPrepared(bool on) {
 std::size_t Instrument::prepareVoices(std::size_t budget) {
     if (!preparing) return 0;
     if (preparedEpoch != templateEpoch) {
+        // dropped piece by piece in later turns
+        for (auto& stale : prepared) retire(std::move(stale));
         prepared.clear();
         preparedEpoch = templateEpoch;
     }
@@ -123,9 +126,22 @@ std::size_t Instrument::prepareVoices(std::size_t budget) {
     return made;
 }
 
+void Instrument::retire(std::unique_ptr<AudioGraph> old) {
+    if (!old || old->getModules().empty()) return;
+    // Without room (turns that did not run) it goes at once.
+    if (retired.size() < kRetiredRoom) retired.push_back(std::move(old));
+}
+
+bool Instrument::dropRetiredVoice() {
+    if (retired.empty()) return false;
+    retired.pop_back();
+    return true;
+}
+
 void Instrument::startNote(int note, float velocity) {
     // Clone only for a note that will get a voice.
-    if (!voiceManager.findFreeVoice()) return;
+    const auto target = voiceManager.findFreeVoice();
+    if (!target) return;
     std::unique_ptr<AudioGraph> voiceGraph;
     if (!prepared.empty() && preparedEpoch == templateEpoch) {
         voiceGraph = std::move(prepared.back());
@@ -133,7 +149,12 @@ void Instrument::startNote(int note, float velocity) {
     } else {
         voiceGraph = graph.clone();
     }
-    auto voice = voiceManager.noteOn(note, velocity, std::move(*voiceGraph));
+    // The graph the voice played before is kept to be deleted between
+    // blocks; the voice then takes the new one in place of an empty graph.
+    AudioGraph fresh = std::move(*voiceGraph);
+    *voiceGraph = std::move(target->graph);
+    retire(std::move(voiceGraph));
+    auto voice = voiceManager.noteOn(note, velocity, std::move(fresh));
     if (!voice) return;
     if (VoiceOutput* out = outputOf(voice.get())) *out = findOutput(voice->graph);
     if (note >= 0 && note < static_cast<int>(startedThisBlock.size())) startedThisBlock[note] = true;
