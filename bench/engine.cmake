@@ -25,3 +25,10 @@ if(TARGET zv_alsa_test_env)
   target_include_directories(bench_engine_realtime PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(bench_engine_realtime PRIVATE ZV_SOURCE_PRESETS_DIR="${CMAKE_SOURCE_DIR}/presets")
 endif()
+
+# Chain instruments of 64, 128 and 256 modules for bench_engine_voices --instrument.
+foreach(n 64 128 256)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DMODULES=${n} -DOUT=${CMAKE_CURRENT_BINARY_DIR}/instruments/chain_${n}.json
+                  -P ${CMAKE_CURRENT_LIST_DIR}/instruments/make_chain.cmake)
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/instruments/make_chain.cmake)

@@ -3,16 +3,18 @@
 // voice starts in one block and holds for the rest of the run. Prints the
 // real-time factor, the worst block, the block in which the notes start (at
 // the start, and again once they have all been freed), a block in which an
-// instrument is loaded, and the engine thread's heap allocations per block.
-// The real-time factor includes the work between blocks (voices cloned
-// ahead); the block times and allocations are the blocks' own.
+// instrument is loaded, the worst turn between blocks (voices cloned ahead,
+// from the first load on) and the engine thread's heap allocations per block.
+// The real-time factor includes the work between blocks; the block times and
+// allocations are the blocks' own.
 //
 //   bench_engine_voices [--form held|sweeping | --instrument FILE]
 //                       [--voices N] [--velocity V] [--seconds S]
 //
 // The forms are the reference voice (sawtooth, low-pass driven by an envelope,
 // exponential amplifier): "held" settles its cutoff after 0.3 s, "sweeping"
-// never does.
+// never does. The build writes chain instruments of 64, 128 and 256 modules
+// (bench/instruments/make_chain.cmake) beside this program, in instruments/.
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +32,22 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+// The process's virtual and resident size in MB, from /proc/self/status.
+std::string memorySize() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return "unknown";
+    char line[256];
+    long vm = -1, rss = -1;
+    while (std::fgets(line, sizeof line, f)) {
+        std::sscanf(line, "VmSize: %ld kB", &vm);
+        std::sscanf(line, "VmRSS: %ld kB", &rss);
+    }
+    std::fclose(f);
+    char text[96];
+    std::snprintf(text, sizeof text, "virtual %.1f MB, resident %.1f MB", vm / 1024.0, rss / 1024.0);
+    return text;
+}
 
 int usage() {
     std::fprintf(stderr,
@@ -72,21 +90,33 @@ int main(int argc, char** argv) {
     const int tracks = (voices + 15) / 16;
 
     ZvTest::OfflineEngine e;
+    const std::string memoryBefore = memorySize();
+    // Every turn between blocks is timed, also those outside the timed run.
+    double worstTurn = 0.0;
+    const auto turn = [&] {
+        const auto start = Clock::now();
+        e.prepare();
+        worstTurn = std::max(worstTurn, msSince(start));
+    };
     for (int t = 0; t < tracks; ++t) {
         if (!e.load(t, file)) {
             std::fprintf(stderr, "could not load %s\n", file.c_str());
             return 1;
         }
     }
+    const std::string memoryLoaded = memorySize();
     e.play();
     const auto& context = e.get().getGraph().context;
     const double blockSeconds = static_cast<double>(context.bufferSize) / context.sampleRate;
-    for (int i = 0; i < 8; ++i) e.block();
+    for (int i = 0; i < 8; ++i) {
+        turn();
+        e.render();
+    }
 
     // Every voice starts in one block. The voices cloned ahead between blocks
     // are timed apart from the blocks (below, in the real-time factor).
     for (int k = 0; k < voices; ++k) e.noteOn(k / 16, 36 + (k % 16) * 3 + (k / 16) % 3, velocity);
-    e.prepare();
+    turn();
     long allocs0 = ZvBench::threadHeapAllocations;
     auto t0 = Clock::now();
     e.render();
@@ -107,6 +137,7 @@ int main(int argc, char** argv) {
         e.prepare();
         const double between = msSince(t0);
         worstBetween = std::max(worstBetween, between);
+        worstTurn = std::max(worstTurn, between);
         total += between;
         betweenAllocs += ZvBench::threadHeapAllocations - allocs0;
         allocs0 = ZvBench::threadHeapAllocations;
@@ -124,9 +155,12 @@ int main(int argc, char** argv) {
     // The same notes again once every voice has been released and freed:
     // the heap is warm now, as in a session that has played for a while.
     for (int k = 0; k < voices; ++k) e.noteOff(k / 16, 36 + (k % 16) * 3 + (k / 16) % 3);
-    for (int b = 0; b < 2000 && soundingVoices(e, tracks) > 0; ++b) e.block();
+    for (int b = 0; b < 2000 && soundingVoices(e, tracks) > 0; ++b) {
+        turn();
+        e.render();
+    }
     for (int k = 0; k < voices; ++k) e.noteOn(k / 16, 36 + (k % 16) * 3 + (k / 16) % 3, velocity);
-    e.prepare();
+    turn();
     allocs0 = ZvBench::threadHeapAllocations;
     t0 = Clock::now();
     e.render();
@@ -146,6 +180,14 @@ int main(int argc, char** argv) {
     e.render();
     const double loadMs = msSince(t0);
     const long loadAllocs = ZvBench::threadHeapAllocations - allocs0;
+    // The turns after the load prepare the new instrument's voices.
+    double worstAfterLoad = 0.0;
+    for (int b = 0; b < 32; ++b) {
+        turn();
+        t0 = Clock::now();
+        e.render();
+        worstAfterLoad = std::max(worstAfterLoad, msSince(t0));
+    }
 
     std::sort(times.begin(), times.end());
     const double worst = times.back();
@@ -165,6 +207,10 @@ int main(int argc, char** argv) {
     std::printf("note_on_again_ms  %.4f (%ld allocations)\n", againMs, againAllocs);
     std::printf("load_block_ms     %.4f (%ld allocations)%s\n", loadMs, loadAllocs,
                 loaded ? "" : " - the engine refused the load");
+    std::printf("after_load_ms     worst block %.4f in the 32 blocks after the load\n", worstAfterLoad);
+    std::printf("worst_turn_ms     %.4f (between blocks, voices cloned ahead, from the first load on)\n", worstTurn);
+    std::printf("memory            %s before the load, %s loaded, %s at the end\n", memoryBefore.c_str(),
+                memoryLoaded.c_str(), memorySize().c_str());
     std::printf("allocs_per_block  %.3f (most in one block %ld)\n",
                 static_cast<double>(steadyAllocs) / static_cast<double>(blocks), worstAllocs);
     std::printf("between_blocks    worst %.4f ms, %ld allocations in all (voices cloned ahead)\n", worstBetween,

@@ -142,7 +142,7 @@ void AudioEngine::start() {
         // Before the drain, so that what arrives meanwhile acts on this block.
         if (playing.load()) waitForOutputRoom();
         const std::uint64_t handled = drain();
-        prepareVoices();
+        const std::size_t prepared = prepareVoices();
         const bool nowPlaying = playing.load();
         if (outputBackend && nowPlaying != wasPlaying) {
             // A pause ends the sound within a few milliseconds, a resume starts it
@@ -155,8 +155,10 @@ void AudioEngine::start() {
         wasPlaying = nowPlaying;
         if (!nowPlaying) {
             paceClockRunning = false;
-            // Stopped: sleep until the next message or stop instead of spinning.
-            if (handled == 0 && running.load()) ipc.inbound.waitForMessage(std::chrono::milliseconds(100));
+            // Stopped: sleep until the next message or stop instead of spinning,
+            // once no voice is left to prepare.
+            if (handled == 0 && prepared == 0 && running.load())
+                ipc.inbound.waitForMessage(std::chrono::milliseconds(100));
             continue;
         }
         const bool rendered = advanceTransport();
@@ -200,11 +202,25 @@ std::uint64_t AudioEngine::drain() {
     return handled;
 }
 
-std::size_t AudioEngine::prepareVoices(std::size_t budget) {
+std::size_t AudioEngine::prepareVoices(std::chrono::nanoseconds budget) {
+    const auto deadline = std::chrono::steady_clock::now() + budget;
     std::size_t made = 0;
     for (const auto& module : graph.getModules()) {
-        if (made >= budget) break;
-        if (auto* inst = dynamic_cast<Module::Instrument*>(module.get())) made += inst->prepareVoices(budget - made);
+        auto* inst = dynamic_cast<Module::Instrument*>(module.get());
+        if (!inst) continue;
+        while (inst->prepareVoices(1) > 0) {
+            ++made;
+            if (std::chrono::steady_clock::now() >= deadline) return made;
+        }
+    }
+    // Then the graphs voices no longer play.
+    for (const auto& module : graph.getModules()) {
+        auto* inst = dynamic_cast<Module::Instrument*>(module.get());
+        if (!inst) continue;
+        while (inst->dropRetiredVoice()) {
+            ++made;
+            if (std::chrono::steady_clock::now() >= deadline) return made;
+        }
     }
     return made;
 }

@@ -94,9 +94,12 @@ public:
     // makes the voices cloned ahead unusable.
     static bool leavesTemplatesAlone(const std::string& type);
     // Between blocks, after the drain: clones voice graphs ahead for the
-    // instruments (see Instrument::prepareVoices), at most budget; how many.
-    static constexpr std::size_t kPreparedPerTurn = 32;
-    std::size_t prepareVoices(std::size_t budget = kPreparedPerTurn);
+    // instruments (see Instrument::prepareVoices), then deletes the graphs
+    // voices left (Instrument::dropRetiredVoice), until budget has passed;
+    // at least one piece when any is due. Returns the pieces done. The turn
+    // lasts the budget and one piece at most, whatever the instruments' size.
+    static constexpr std::chrono::microseconds kPrepareBudget{1000};
+    std::size_t prepareVoices(std::chrono::nanoseconds budget = kPrepareBudget);
     // Report, phase advance, sequencer phases and one graph pass; nothing
     // while stopped. True when a block was rendered.
     bool advanceTransport();

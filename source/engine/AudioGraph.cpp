@@ -228,81 +228,90 @@ void AudioGraph::updateExecutionOrder() {
     }
 }
 
-AudioGraph::ExecutionOrder AudioGraph::topologicalSort() const {
-    const std::size_t n = modules.size();
-    // Port owners as (port, module index) sorted by port; for a port listed
-    // more than once the first module listing it owns it.
-    using Owner = std::pair<const void*, std::size_t>;
-    std::vector<Owner> outOwner;
-    std::vector<Owner> inOwner;
-    for (std::size_t i = 0; i < n; ++i) {
-        for (const auto& p : modules[i]->getOutputPorts()) outOwner.emplace_back(p.get(), i);
-        for (const auto& p : modules[i]->getInputPorts()) inOwner.emplace_back(p.get(), i);
+void AudioGraph::indexPortOwners() const {
+    // (port, module index) sorted by port, then by module: for a port listed
+    // by more than one module the first of them owns it.
+    scratch.outOwner.clear();
+    scratch.inOwner.clear();
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        for (const auto& p : modules[i]->getOutputPorts()) scratch.outOwner.emplace_back(p.get(), i);
+        for (const auto& p : modules[i]->getInputPorts()) scratch.inOwner.emplace_back(p.get(), i);
     }
-    const auto byPort = [](const Owner& a, const Owner& b) { return std::less<const void*>()(a.first, b.first); };
-    std::stable_sort(outOwner.begin(), outOwner.end(), byPort);
-    std::stable_sort(inOwner.begin(), inOwner.end(), byPort);
-    const auto ownerOf = [&](const std::vector<Owner>& owners, const void* port) -> const Owner* {
-        auto it = std::lower_bound(owners.begin(), owners.end(), Owner{port, 0}, byPort);
-        return it != owners.end() && it->first == port ? &*it : nullptr;
+    const auto byPort = [](const Scratch::Owner& a, const Scratch::Owner& b) {
+        if (a.first != b.first) return std::less<const void*>()(a.first, b.first);
+        return a.second < b.second;
     };
+    std::sort(scratch.outOwner.begin(), scratch.outOwner.end(), byPort);
+    std::sort(scratch.inOwner.begin(), scratch.inOwner.end(), byPort);
+}
 
-    // Links as (from, to) in link order, then each module's successors in one
-    // array, still in link order.
-    std::vector<std::pair<std::size_t, std::size_t>> links;
-    links.reserve(connections.size());
-    for (const auto& c : connections) {
-        const Owner* s = ownerOf(outOwner, c->getSource().get());
-        const Owner* t = ownerOf(inOwner, c->getTarget().get());
-        if (!s || !t || s->second == t->second) continue;
-        links.emplace_back(s->second, t->second);
-    }
-    std::vector<std::size_t> inDegree(n, 0);
-    std::vector<std::size_t> first(n + 1, 0);
-    for (const auto& [from, to] : links) {
+std::size_t AudioGraph::ownerIndex(const std::vector<Scratch::Owner>& owners, const void* port) {
+    if (!port) return kNoModule;
+    const auto it = std::lower_bound(owners.begin(), owners.end(), port, [](const Scratch::Owner& o, const void* p) {
+        return std::less<const void*>()(o.first, p);
+    });
+    return it != owners.end() && it->first == port ? it->second : kNoModule;
+}
+
+bool AudioGraph::sortLinks(const ModuleList& nodes, ExecutionOrder& order) const {
+    // Each module's successors in one array, in link order.
+    const std::size_t n = nodes.size();
+    auto& inDegree = scratch.inDegree;
+    auto& first = scratch.first;
+    auto& successors = scratch.successors;
+    auto& ready = scratch.ready;
+    inDegree.assign(n, 0);
+    first.assign(n + 1, 0);
+    for (const auto& [from, to] : scratch.links) {
         ++first[from + 1];
         ++inDegree[to];
     }
     for (std::size_t i = 0; i < n; ++i) first[i + 1] += first[i];
-    std::vector<std::size_t> successors(links.size());
-    {
-        std::vector<std::size_t> fill(first.begin(), first.end() - 1);
-        for (const auto& [from, to] : links) successors[fill[from]++] = to;
-    }
+    successors.resize(scratch.links.size());
+    scratch.fill.assign(first.begin(), first.end() - 1);
+    for (const auto& [from, to] : scratch.links) successors[scratch.fill[from]++] = to;
 
-    std::vector<std::size_t> ready;
-    ready.reserve(n);
+    ready.clear();
     for (std::size_t i = 0; i < n; ++i)
         if (inDegree[i] == 0) ready.push_back(i);
 
-    ExecutionOrder order;
+    order.clear();
     order.reserve(n);
     while (!ready.empty()) {
         const std::size_t i = ready.back();
         ready.pop_back();
-        order.push_back(modules[i].get());
+        order.push_back(nodes[i].get());
         for (std::size_t k = first[i]; k < first[i + 1]; ++k) {
             if (--inDegree[successors[k]] == 0) ready.push_back(successors[k]);
         }
     }
-    if (order.size() < n) throw std::runtime_error("Cycle detected in AudioGraph - cannot process");
+    return order.size() == n;
+}
+
+AudioGraph::ExecutionOrder AudioGraph::topologicalSort() const {
+    indexPortOwners();
+    scratch.links.clear();
+    for (const auto& c : connections) {
+        const std::size_t s = ownerIndex(scratch.outOwner, c->getSource().get());
+        const std::size_t t = ownerIndex(scratch.inOwner, c->getTarget().get());
+        if (s == kNoModule || t == kNoModule || s == t) continue;
+        scratch.links.emplace_back(s, t);
+    }
+    ExecutionOrder order;
+    if (!sortLinks(modules, order)) throw std::runtime_error("Cycle detected in AudioGraph - cannot process");
     return order;
 }
 
 std::unique_ptr<AudioGraph> AudioGraph::clone() const {
     auto copy = std::make_unique<AudioGraph>();
-    // (original, its clone) in module order; graphs are small
-    std::vector<std::pair<const Module::IModule*, Module::IModule*>> cloneOf;
-    cloneOf.reserve(modules.size());
+    // Index of each module's clone in the copy (kNoModule when it gave none).
+    auto& cloneAt = scratch.cloneAt;
+    cloneAt.assign(modules.size(), kNoModule);
     copy->modules.reserve(modules.size());
     copy->connections.reserve(connections.size());
-    const auto cloneFor = [&](const Module::IModule* original) -> Module::IModule* {
-        for (const auto& [from, to] : cloneOf)
-            if (from == original) return to;
-        return nullptr;
-    };
 
-    for (const auto& m : modules) {
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        const auto& m = modules[i];
         std::unique_ptr<Module::IModule> c = m->clone();
         if (!c) continue;
         if (!hasFreshPorts(*m, *c)) {
@@ -315,32 +324,52 @@ std::unique_ptr<AudioGraph> AudioGraph::clone() const {
             c->getInputPorts() = std::move(ins);
             c->getOutputPorts() = std::move(outs);
         }
-        cloneOf.emplace_back(m.get(), c.get());
-        // The order is sorted once, when the copy is complete.
+        cloneAt[i] = copy->modules.size();
         copy->modules.push_back(std::move(c));
     }
 
+    // The copy's links between its modules, for its order.
+    indexPortOwners();
+    scratch.links.clear();
     for (const auto& conn : connections) {
-        const auto src = conn->getSource();
-        const auto tgt = conn->getTarget();
-        Module::IModule* srcModule = ownerOfOutput(modules, src.get());
-        Module::IModule* tgtModule = ownerOfInput(modules, tgt.get());
-        Module::IModule* srcClone = srcModule ? cloneFor(srcModule) : nullptr;
-        Module::IModule* tgtClone = tgtModule ? cloneFor(tgtModule) : nullptr;
-        if (!srcClone || !tgtClone) {
+        const auto& src = conn->getSource();
+        const auto& tgt = conn->getTarget();
+        const std::size_t s = ownerIndex(scratch.outOwner, src.get());
+        const std::size_t t = ownerIndex(scratch.inOwner, tgt.get());
+        const std::size_t sc = s == kNoModule ? kNoModule : cloneAt[s];
+        const std::size_t tc = t == kNoModule ? kNoModule : cloneAt[t];
+        if (sc == kNoModule || tc == kNoModule) {
             std::cerr << "AudioGraph::clone: can't find original modules for connection\n";
             continue;
         }
-        auto out = srcClone->getOutputPortByName(src->getName());
-        auto in = tgtClone->getInputPortByName(tgt->getName());
+        auto out = copy->modules[sc]->getOutputPortByName(src->getName());
+        auto in = copy->modules[tc]->getInputPortByName(tgt->getName());
         if (!out || !in) {
             std::cerr << "AudioGraph::clone: missing cloned ports for connection\n";
             continue;
         }
         copy->connectDeferred(std::move(out), std::move(in));
+        // Fresh ports belong to their clone alone, so the copy's sort would
+        // find the same owners.
+        if (sc != tc) scratch.links.emplace_back(sc, tc);
     }
-    copy->updateExecutionOrder();
+    if (!sortLinks(copy->modules, copy->executionOrder)) {
+        std::cerr << "AudioGraph::updateExecutionOrder error: Cycle detected in AudioGraph - cannot process"
+                  << std::endl;
+        copy->executionOrder.clear();
+    }
     return copy;
+}
+
+void AudioGraph::prepareBuffers(std::size_t frames) {
+    // An input fed by several outputs queues one signal from each.
+    constexpr std::size_t kQueued = 4;
+    for (const auto& m : modules) {
+        for (const auto& p : m->getOutputPorts())
+            if (p) p->prepareBlock(frames);
+        for (const auto& p : m->getInputPorts())
+            if (p) p->reserve(kQueued);
+    }
 }
 
 // ---- reports ----

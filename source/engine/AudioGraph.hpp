@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/ConnectionInfo.hpp"
@@ -71,6 +72,11 @@ public:
     // default context.
     std::unique_ptr<AudioGraph> clone() const;
 
+    // Between blocks, for a graph about to play: every output port makes its
+    // first block of `frames` now and every input has room for its queue, so
+    // that the first pass allocates (and first touches) none of it.
+    void prepareBuffers(std::size_t frames);
+
     const ModuleList& getModules() const { return modules; }
     const ConnectionList& getConnections() const { return connections; }
     const ExecutionOrder& getExecutionOrder() const { return executionOrder; }
@@ -84,9 +90,28 @@ public:
     Core::AudioContext context;
 
 private:
+    static constexpr std::size_t kNoModule = static_cast<std::size_t>(-1);
+    // Working lists of the sort and the clone, kept so that cloning a
+    // template again allocates none of them.
+    struct Scratch {
+        using Owner = std::pair<const void*, std::size_t>;
+        std::vector<Owner> outOwner;
+        std::vector<Owner> inOwner;
+        std::vector<std::pair<std::size_t, std::size_t>> links;
+        std::vector<std::size_t> inDegree, first, fill, successors, ready, cloneAt;
+    };
+
+    // Port owners of `modules` into the scratch lists.
+    void indexPortOwners() const;
+    // Index of the module owning the port; kNoModule when none does.
+    static std::size_t ownerIndex(const std::vector<Scratch::Owner>& owners, const void* port);
+    // Kahn's order of nodes over scratch.links; false on a cycle.
+    bool sortLinks(const ModuleList& nodes, ExecutionOrder& order) const;
+
     ModuleList modules;
     ConnectionList connections;
     ExecutionOrder executionOrder;
+    mutable Scratch scratch;
 };
 
 } // namespace Engine

@@ -23,6 +23,8 @@ public:
     std::size_t queued() const { return queue.size(); }
     bool empty() const { return queue.empty(); }
     void clear() { queue.clear(); }
+    // Room for n queued signals, so that receiving them allocates nothing.
+    void reserve(std::size_t n) { queue.reserve(n); }
 
 private:
     std::vector<std::shared_ptr<Signal::ISignal>> queue;

@@ -51,7 +51,32 @@ std::shared_ptr<Signal::AudioSignal> OutputPort::reuseAudio(std::size_t frames) 
             return std::shared_ptr<Signal::AudioSignal>(std::move(last), audio);
         }
     }
+    if (spare && spare->getType() == Signal::SignalType::Audio) {
+        auto block = std::static_pointer_cast<Signal::AudioSignal>(std::move(spare));
+        block->editBuffer().resize(frames);
+        block->setBufferSize(frames);
+        return block;
+    }
     return std::make_shared<Signal::AudioSignal>(std::vector<double>(frames, 0.0), frames);
+}
+
+std::shared_ptr<Signal::ControlSignal> OutputPort::reuseControl(std::size_t frames) {
+    std::shared_ptr<Signal::ControlSignal> curve;
+    if (last.use_count() == 1 && dynamic_cast<Signal::ControlSignal*>(last.get()))
+        curve = std::static_pointer_cast<Signal::ControlSignal>(std::move(last));
+    else if (spare && spare->getType() == Signal::SignalType::Control)
+        curve = std::static_pointer_cast<Signal::ControlSignal>(std::move(spare));
+    else
+        return std::make_shared<Signal::ControlSignal>(std::vector<double>(frames));
+    curve->editValues().resize(frames);
+    return curve;
+}
+
+void OutputPort::prepareBlock(std::size_t frames) {
+    if (getType() == Signal::SignalType::Audio)
+        spare = std::make_shared<Signal::AudioSignal>(std::vector<double>(frames, 0.0), frames);
+    else if (getType() == Signal::SignalType::Control)
+        spare = std::make_shared<Signal::ControlSignal>(std::vector<double>(frames, 0.0));
 }
 
 } // namespace Engine::Port

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/AudioSignal.hpp"
+#include "engine/ControlSignal.hpp"
 #include "engine/ISignal.hpp"
 #include "engine/InputPort.hpp"
 #include "engine/Port.hpp"
@@ -38,10 +39,18 @@ public:
     // the caller writes every sample. A reused block is the caller's alone
     // (getLastSignal() is empty) until it is sent.
     std::shared_ptr<Signal::AudioSignal> reuseAudio(std::size_t frames);
+    // The same for a control curve.
+    std::shared_ptr<Signal::ControlSignal> reuseControl(std::size_t frames);
+
+    // Makes (and writes) now a block of `frames` zeros of the port's kind, for
+    // the first reuse to take in place of a new one: a voice prepared between
+    // blocks then allocates nothing in its first block. Nothing for events.
+    void prepareBlock(std::size_t frames);
 
 private:
     std::vector<std::shared_ptr<InputPort>> connections;
     std::shared_ptr<Signal::ISignal> last;
+    std::shared_ptr<Signal::ISignal> spare;
 };
 
 } // namespace Engine::Port

@@ -275,3 +275,28 @@ TEST(Filter, SharedSweptDesignsGiveTheSameOutput) {
         }
     }
 }
+
+// The store holds pages only where chunks were stored: none for a held
+// cutoff, the first second's pages for a cutoff that sweeps for a second.
+TEST(Filter, SweptDesignsHoldThePagesTheSweepReached) {
+    using Engine::Util::Biquad;
+    using Engine::Util::SweptDesigns;
+    constexpr std::size_t kBlock = 512;
+    constexpr std::size_t kSamples = 4 * 44100;
+    std::vector<double> ramp(kSamples, 0.0);
+    for (std::size_t i = 0; i < 44100; ++i) ramp[i] = 1.0 - static_cast<double>(i) / 44100.0;
+    const std::vector<double> held(kSamples, 0.5);
+    const auto in = noise(kSamples);
+    std::vector<double> out(kBlock);
+    const auto pagesAfter = [&](const std::vector<double>& cv) {
+        SweptDesigns designs;
+        Biquad b;
+        for (std::size_t pos = 0; pos + kBlock <= kSamples; pos += kBlock)
+            b.process(in.data() + pos, kBlock, out.data(), kBlock, 0, 200.0, 1.0, 5000.0, 44100, cv.data() + pos,
+                      kBlock, &designs, pos);
+        return designs.pagesHeld();
+    };
+    EXPECT_EQ(pagesAfter(held), 0u);
+    // chunks 0 to 688 move (44100 / 64 = 689.06), 32 to a page
+    EXPECT_EQ(pagesAfter(ramp), 22u);
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -26,14 +27,21 @@ std::vector<double> playWithEdit(bool prepared) {
             out.insert(out.end(), block.begin(), block.end());
         }
     };
+    // the turns of the stopped loop
+    const auto prepareAll = [&] {
+        std::size_t made = 0;
+        while (const std::size_t n = e.prepare()) made += n;
+        return made;
+    };
+    prepareAll();
     render(2);
     EXPECT_EQ(inst->preparedVoices(), prepared ? Engine::Module::Instrument::kVoiceCount : 0u);
     e.noteOn(0, 60, 100);
     e.noteOn(0, 64, 90);
     render(1);
-    // two taken, made again before the next block
+    // two taken, made again between the next blocks
     EXPECT_EQ(inst->preparedVoices(), prepared ? Engine::Module::Instrument::kVoiceCount - 2 : 0u);
-    EXPECT_EQ(e.prepare(), prepared ? 2u : 0u);
+    EXPECT_EQ(prepareAll(), prepared ? 2u : 0u);
     render(20);
     // the pitch knob turned, and a note in the very next block
     e.handle(Event::ModuleUpdated,
@@ -88,4 +96,47 @@ TEST(EnginePreparedVoices, DrainedMessagesThatMayEditATemplateDropTheClones) {
     // a text that is not a message still counts: its handling may have failed halfway
     post({{"no type", 1}});
     EXPECT_EQ(inst->preparedVoices(), 0u);
+}
+
+// A turn prepares until its time is up, at least one clone when any is
+// wanted, never more than the voices need; across instruments in turn.
+TEST(EnginePreparedVoices, ATurnPreparesForItsTimeAndAtLeastOne) {
+    using Engine::Module::Instrument;
+    ZvTest::OfflineEngine e;
+    auto* first = e.load(0, std::string(ZV_SOURCE_PRESETS_DIR) + "/mallet.json");
+    auto* second = e.load(1, std::string(ZV_SOURCE_PRESETS_DIR) + "/saw_lead.json");
+    ASSERT_TRUE(first && second);
+    auto& engine = e.get();
+    EXPECT_EQ(engine.prepareVoices(std::chrono::nanoseconds(0)), 1u);
+    EXPECT_EQ(first->preparedVoices(), 1u);
+    for (std::size_t turn = 1; turn < Instrument::kVoiceCount + 1; ++turn)
+        EXPECT_EQ(engine.prepareVoices(std::chrono::nanoseconds(0)), 1u);
+    EXPECT_EQ(first->preparedVoices(), Instrument::kVoiceCount);
+    EXPECT_EQ(second->preparedVoices(), 1u);
+    EXPECT_EQ(engine.prepareVoices(std::chrono::hours(1)), Instrument::kVoiceCount - 1);
+    EXPECT_EQ(second->preparedVoices(), Instrument::kVoiceCount);
+    EXPECT_EQ(engine.prepareVoices(std::chrono::hours(1)), 0u);
+}
+
+// A note-on that gives a voice a new graph keeps the one it played before;
+// the turns between blocks delete it, counted as work done.
+TEST(EnginePreparedVoices, AVoicesOldGraphIsDeletedBetweenBlocks) {
+    ZvTest::OfflineEngine e;
+    auto* inst = e.load(0, std::string(ZV_SOURCE_PRESETS_DIR) + "/mallet.json");
+    ASSERT_TRUE(inst);
+    e.play();
+    while (e.prepare() > 0) {
+    }
+    e.noteOn(0, 60, 100);
+    e.render();
+    EXPECT_FALSE(inst->dropRetiredVoice()) << "a voice's first graph is empty";
+    e.noteOff(0, 60);
+    for (int b = 0; b < 400 && !inst->getVoiceManager().getActiveVoices().empty(); ++b) e.block();
+    ASSERT_TRUE(inst->getVoiceManager().getActiveVoices().empty());
+    e.noteOn(0, 62, 100); // takes the freed voice again
+    e.render();
+    std::size_t done = 0;
+    while (const std::size_t n = e.prepare()) done += n;
+    EXPECT_EQ(done, 2u); // the clone taken, made again, and the old graph deleted
+    EXPECT_FALSE(inst->dropRetiredVoice());
 }

@@ -243,6 +243,48 @@ TEST(GraphAudioGraph, CloneCopiesModulesAndLinksNotContext) {
     EXPECT_TRUE(src->getOutputPorts()[1]->getConnections().size() == 1);
 }
 
+// The copy's order is the one its own sort gives: fan-out, fan-in, a
+// duplicate link, a self link, a second output and a link out of the graph.
+TEST(GraphAudioGraph, CloneOrderIsTheCopysOwnSort) {
+    AudioGraph g;
+    auto* a = add(g, "a", 1, 1, 2);
+    auto* b = add(g, "b", 2, 2, 1);
+    auto* c = add(g, "c", 3, 1, 1);
+    auto* d = add(g, "d", 4, 3, 1);
+    auto* e = add(g, "e", 5, 0, 1);
+    auto* f = add(g, "f", 6, 1, 1);
+    TestModule stranger("stranger", 1, 1);
+    link(g, e, a);
+    g.connect(a->getOutputPorts()[1], c->getInputPorts()[0]);
+    link(g, a, b, 1);
+    link(g, c, d, 2);
+    link(g, b, d);
+    link(g, b, d);
+    link(g, e, d, 1);
+    link(g, f, f);
+    g.connect(stranger.getOutputPorts()[0], f->getInputPorts()[0]);
+    const auto expected = orderNames(g);
+    ASSERT_EQ(expected.size(), 6u);
+
+    CaptureStderr();
+    auto copy = g.clone();
+    GetCapturedStderr();
+    EXPECT_EQ(orderNames(*copy), expected);
+    std::vector<std::string> sorted;
+    for (auto* m : copy->topologicalSort()) sorted.push_back(m->getName());
+    EXPECT_EQ(sorted, expected);
+
+    // a cycle: the copy processes nothing either, and says so
+    link(g, d, a);
+    ASSERT_TRUE(g.getExecutionOrder().empty());
+    CaptureStderr();
+    auto cyclic = g.clone();
+    EXPECT_EQ(GetCapturedStderr(), "AudioGraph::clone: can't find original modules for connection\n"
+                                   "AudioGraph::updateExecutionOrder error: Cycle detected in AudioGraph - cannot process\n");
+    EXPECT_TRUE(cyclic->getExecutionOrder().empty());
+    EXPECT_EQ(cyclic->getModules().size(), 6u);
+}
+
 TEST(GraphAudioGraph, CloneSkipsLinksToForeignPorts) {
     AudioGraph g;
     auto* a = add(g, "a", 1, 1, 1);

@@ -192,3 +192,49 @@ TEST(GraphPorts, ReuseAudioOnlyWhenNobodyElseHoldsTheBlock) {
     EXPECT_EQ(third->peekBuffer().size(), 16u);
     EXPECT_EQ(third->getBufferSize(), 16u);
 }
+
+// A block made ahead is what the first reuse gives, of its kind only, once;
+// nothing is sent or kept meanwhile.
+TEST(GraphPorts, ABlockMadeAheadIsTakenByTheFirstReuse) {
+    struct Case {
+        SignalType type;
+        bool audio;
+        bool control;
+    };
+    for (const Case& c : {Case{SignalType::Audio, true, false}, Case{SignalType::Control, false, true},
+                          Case{SignalType::Event, false, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        auto out = std::make_shared<OutputPort>("out", c.type);
+        out->prepareBlock(8);
+        EXPECT_FALSE(out->getLastSignal());
+
+        auto block = out->reuseAudio(6);
+        auto curve = out->reuseControl(6);
+        ASSERT_TRUE(block && curve);
+        EXPECT_EQ(block->peekBuffer(), std::vector<double>(6, 0.0));
+        EXPECT_EQ(block->getBufferSize(), 6u);
+        EXPECT_EQ(curve->getControlValues(), std::vector<double>(6, 0.0));
+        // made ahead: the samples sit in the 8-sample buffer written then
+        EXPECT_EQ(block->peekBuffer().capacity() >= 8, c.audio);
+        EXPECT_EQ(curve->getControlValues().capacity() >= 8, c.control);
+
+        // taken once: the next reuse makes a new one
+        EXPECT_NE(out->reuseAudio(6), block);
+        EXPECT_NE(out->reuseControl(6), curve);
+    }
+}
+
+TEST(GraphPorts, ReuseControlOnlyWhenNobodyElseHoldsTheCurve) {
+    auto out = std::make_shared<OutputPort>("cv", SignalType::Control);
+    auto in = std::make_shared<InputPort>("in", SignalType::Control);
+    out->connect(in);
+    auto first = out->reuseControl(4);
+    const ControlSignal* firstAddr = first.get();
+    out->send(std::move(first));
+    EXPECT_NE(out->reuseControl(4).get(), firstAddr); // still queued
+    in->get();
+    auto again = out->reuseControl(5);
+    EXPECT_EQ(again.get(), firstAddr);
+    EXPECT_EQ(again->getControlValues().size(), 5u);
+    EXPECT_FALSE(out->getLastSignal());
+}

@@ -193,7 +193,8 @@ TEST_F(InstrumentBuilderTest, EndpointPrefersTheExactNameThenTheFirstContainingI
     stderrOf([&] {
         built = buildText(R"({"name": "S", "modules": [
             {"type": "oscillator", "name": "osc2"}, {"type": "oscillator", "name": "osc"},
-            {"type": "oscillator", "name": "lfo2"}, {"type": "mix", "name": "mix"}],
+            {"type": "oscillator", "name": "lfo2"}, {"type": "mix", "name": "mix"},
+            {"type": "oscillator", "name": "osc"}],
           "connections": [{"from": "osc:out", "to": "mix:in0"}, {"from": "osc:out", "to": "mix:in2"},
                           {"from": "lfo:out", "to": "mix:in1"}]})");
     });
@@ -203,6 +204,7 @@ TEST_F(InstrumentBuilderTest, EndpointPrefersTheExactNameThenTheFirstContainingI
     EXPECT_TRUE(modules[0]->getOutputPortByName("out")->getConnections().empty());
     EXPECT_EQ(modules[1]->getOutputPortByName("out")->getConnections().size(), 2u) << "osc is osc, not osc2";
     EXPECT_EQ(modules[2]->getOutputPortByName("out")->getConnections().size(), 1u) << "lfo finds lfo2";
+    EXPECT_TRUE(modules[4]->getOutputPortByName("out")->getConnections().empty()) << "the first osc wins";
 }
 
 TEST_F(InstrumentBuilderTest, EmptyFileBuildsAnEmptyInstrument) {

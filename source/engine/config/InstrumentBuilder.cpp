@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -74,6 +75,33 @@ bool setFromDouble(Module::ParamBase& param, double v) {
     return false;
 }
 
+// The graph's modules by the names getModuleByName matches exactly (the name,
+// and the name without its "_<id>"), the first module of a name winning as
+// there; other texts go to the graph's own lookup.
+class ModuleNames {
+public:
+    explicit ModuleNames(const AudioGraph& g) : graph(g) {
+        for (const auto& m : g.getModules()) {
+            const std::string name = m->getName();
+            byName.emplace(name, m.get());
+            const std::string suffix = "_" + std::to_string(m->getId());
+            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                byName.emplace(name.substr(0, name.size() - suffix.size()), m.get());
+        }
+    }
+    Module::IModule* find(const std::string& text) const {
+        if (!text.empty()) {
+            const auto it = byName.find(text);
+            if (it != byName.end()) return it->second;
+        }
+        return graph.getModuleByName(text);
+    }
+
+private:
+    const AudioGraph& graph;
+    std::unordered_map<std::string, Module::IModule*> byName;
+};
+
 } // namespace
 
 InstrumentBuilder::InstrumentBuilder(Module::ModuleFactory& f, EventDispatcher& d) : factory(f), dispatcher(d) {}
@@ -112,9 +140,10 @@ std::unique_ptr<Module::IModule> InstrumentBuilder::build(const InstrumentConfig
 void InstrumentBuilder::createConnections(AudioGraph& graph, const std::vector<ConnectionConfig>& connections) {
     std::unordered_set<const Port::InputPort*> fed;
     for (const auto& c : graph.getConnections()) fed.insert(c->getTarget().get());
+    const ModuleNames names(graph);
     for (const auto& c : connections) {
-        Module::IModule* from = graph.getModuleByName(c.fromModule);
-        Module::IModule* to = graph.getModuleByName(c.toModule);
+        Module::IModule* from = names.find(c.fromModule);
+        Module::IModule* to = names.find(c.toModule);
         if (!from || !to) throw std::runtime_error("Invalid module name in connection");
         auto out = from->getOutputPortByName(c.fromPort);
         auto in = to->getInputPortByName(c.toPort);

@@ -45,12 +45,7 @@ void EnvelopeModule::process(Core::AudioContext& ctx) {
     Port::OutputPort* out = outputPort(0, "out");
     // the last curve sent, once every consumer has let go of it; else a new one
     std::shared_ptr<Signal::ControlSignal> curve;
-    if (out) {
-        const auto& last = out->getLastSignal();
-        if (last.use_count() == 1 && dynamic_cast<Signal::ControlSignal*>(last.get()))
-            curve = std::static_pointer_cast<Signal::ControlSignal>(last);
-        if (!curve) curve = std::make_shared<Signal::ControlSignal>(std::vector<double>(n));
-    }
+    if (out) curve = out->reuseControl(n);
     std::vector<double>& values = curve ? curve->editValues() : scratch;
     values.resize(n);
     env.process(values.data(), n, ctx.gate, static_cast<double>(ctx.sampleRate), attack->value,

@@ -61,6 +61,7 @@ void Instrument::reserveScratch() {
     playing.reserve(voiceManager.getMaxVoices());
     blocks.reserve(voiceManager.getMaxVoices());
     prepared.reserve(voiceManager.getMaxVoices());
+    retired.reserve(kRetiredRoom);
 }
 
 std::unique_ptr<IModule> Instrument::clone() const {
@@ -111,17 +112,36 @@ void Instrument::keepVoicesPrepared(bool on) {
 std::size_t Instrument::prepareVoices(std::size_t budget) {
     if (!preparing) return 0;
     if (preparedEpoch != templateEpoch) {
+        // dropped piece by piece in later turns
+        for (auto& stale : prepared) retire(std::move(stale));
         prepared.clear();
         preparedEpoch = templateEpoch;
     }
     std::size_t made = 0;
-    for (; made < budget && prepared.size() < voiceManager.getMaxVoices(); ++made) prepared.push_back(graph.clone());
+    for (; made < budget && prepared.size() < voiceManager.getMaxVoices(); ++made) {
+        auto voiceGraph = graph.clone();
+        voiceGraph->prepareBuffers(blockFrames);
+        prepared.push_back(std::move(voiceGraph));
+    }
     return made;
+}
+
+void Instrument::retire(std::unique_ptr<AudioGraph> old) {
+    if (!old || old->getModules().empty()) return;
+    // Without room (turns that did not run) it goes at once.
+    if (retired.size() < kRetiredRoom) retired.push_back(std::move(old));
+}
+
+bool Instrument::dropRetiredVoice() {
+    if (retired.empty()) return false;
+    retired.pop_back();
+    return true;
 }
 
 void Instrument::startNote(int note, float velocity) {
     // Clone only for a note that will get a voice.
-    if (!voiceManager.findFreeVoice()) return;
+    const auto target = voiceManager.findFreeVoice();
+    if (!target) return;
     std::unique_ptr<AudioGraph> voiceGraph;
     if (!prepared.empty() && preparedEpoch == templateEpoch) {
         voiceGraph = std::move(prepared.back());
@@ -129,7 +149,12 @@ void Instrument::startNote(int note, float velocity) {
     } else {
         voiceGraph = graph.clone();
     }
-    auto voice = voiceManager.noteOn(note, velocity, std::move(*voiceGraph));
+    // The graph the voice played before is kept to be deleted between
+    // blocks; the voice then takes the new one in place of an empty graph.
+    AudioGraph fresh = std::move(*voiceGraph);
+    *voiceGraph = std::move(target->graph);
+    retire(std::move(voiceGraph));
+    auto voice = voiceManager.noteOn(note, velocity, std::move(fresh));
     if (!voice) return;
     if (VoiceOutput* out = outputOf(voice.get())) *out = findOutput(voice->graph);
     if (note >= 0 && note < static_cast<int>(startedThisBlock.size())) startedThisBlock[note] = true;
@@ -166,6 +191,7 @@ void Instrument::handleEvents() {
 }
 
 void Instrument::process(Core::AudioContext& context) {
+    if (context.bufferSize > 0) blockFrames = static_cast<std::size_t>(context.bufferSize);
     voiceManager.removeInactiveVoices();
     handleEvents();
 

@@ -50,8 +50,12 @@ public:
     // made before the templates may have changed (templatesMayHaveChanged)
     // is never used.
     void keepVoicesPrepared(bool on);
-    // Clones up to budget more, up to one per voice; returns how many.
+    // Clones up to budget more, up to one per voice, each with its first
+    // block's buffers made; returns how many.
     std::size_t prepareVoices(std::size_t budget);
+    // Deletes one graph that a voice played before its last note-on, or a
+    // prepared clone that went stale; false when none is left. Between blocks.
+    bool dropRetiredVoice();
     // Prepared clones that a note-on may still take.
     std::size_t preparedVoices() const { return preparedEpoch == templateEpoch ? prepared.size() : 0; }
     // Called after anything that may have edited an instrument's template
@@ -68,6 +72,8 @@ private:
     void reserveScratch();
     void handleEvents();
     void startNote(int note, float velocity);
+    // Keeps a graph no voice plays any more for dropRetiredVoice.
+    void retire(std::unique_ptr<AudioGraph> old);
     VoiceOutput* outputOf(const Core::Voice* voice);
     static VoiceOutput findOutput(AudioGraph& voiceGraph);
 
@@ -91,9 +97,15 @@ private:
     std::vector<std::shared_ptr<Signal::AudioSignal>> blocks;
 
     bool preparing = false;
+    // Block size of the voices' buffers made ahead: the last block's.
+    std::size_t blockFrames = static_cast<std::size_t>(Core::AudioContext{}.bufferSize);
     std::vector<std::unique_ptr<AudioGraph>> prepared;
     std::uint64_t preparedEpoch = 0; // the epoch the prepared clones were made in
     static inline std::uint64_t templateEpoch = 0;
+    // Graphs waiting to be deleted between blocks: a voice's and a stale
+    // clone's for every voice, with room to spare.
+    static constexpr std::size_t kRetiredRoom = 3 * kVoiceCount;
+    std::vector<std::unique_ptr<AudioGraph>> retired;
 };
 
 } // namespace Engine::Module

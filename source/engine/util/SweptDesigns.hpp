@@ -4,10 +4,14 @@
 // its cutoff along the same envelope course, so the first voice to reach a
 // chunk designs it and the others find the same cutoffs there and take its
 // coefficients (the same values a design gives). Engine thread only.
+//
+// The chunks are kept in pages made when a chunk of theirs is first stored:
+// a filter that never sweeps holds none, one whose envelope moves for a
+// second holds that second's pages.
 
+#include <array>
 #include <cstddef>
 #include <memory>
-#include <vector>
 
 namespace Engine::Util {
 
@@ -16,6 +20,8 @@ public:
   static constexpr std::size_t kChunk = 64;
   // Chunks kept, from the start of a voice: about 3 s at 44.1 kHz.
   static constexpr std::size_t kChunks = 2048;
+  // Chunks of one page: about 46 ms at 44.1 kHz, 66 kB.
+  static constexpr std::size_t kPageChunks = 32;
 
   struct Design {
     int type;
@@ -24,6 +30,7 @@ public:
   };
 
   SweptDesigns();
+  ~SweptDesigns();
 
   // The design stored for chunk `index` when it was made from the same
   // kChunk cutoffs and settings, else null.
@@ -32,10 +39,15 @@ public:
   void store(std::size_t index, int type, double sampleRate, double twoQ, const double* fc, const double* b0,
              const double* a1, const double* a2);
 
+  // Pages made so far.
+  std::size_t pagesHeld() const;
+
 private:
-  // left unwritten until a chunk is stored: its pages cost nothing before
-  std::unique_ptr<Design[]> designs;
-  std::vector<unsigned char> stored;
+  struct Page {
+    Design designs[kPageChunks];
+    bool stored[kPageChunks];
+  };
+  std::array<std::unique_ptr<Page>, kChunks / kPageChunks> pages;
 };
 
 } // namespace Engine::Util

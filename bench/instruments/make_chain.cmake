@@ -1,0 +1,20 @@
+# Writes a chain instrument of MODULES modules to OUT: a sawtooth oscillator,
+# MODULES - 2 low-pass filters one after the other, and the voice's output.
+#   cmake -DMODULES=256 -DOUT=chain_256.json -P make_chain.cmake
+if(NOT MODULES OR MODULES LESS 3)
+  message(FATAL_ERROR "MODULES must be 3 or more")
+endif()
+math(EXPR last "${MODULES} - 2")
+set(modules "        {\"type\": \"oscillator\", \"name\": \"osc\", \"params\": {\"waveform\": \"sawtooth\", \"pitch\": 0.0}},\n")
+set(connections "")
+set(from "osc")
+foreach(i RANGE 1 ${last})
+  set(name "filter_${i}")
+  math(EXPR cutoff "6000 + (${i} % 7) * 1000")
+  string(APPEND modules "        {\"type\": \"filter\", \"name\": \"${name}\", \"params\": {\"type\": \"lowpass\", \"cutoff\": ${cutoff}.0, \"resonance\": 0.7}},\n")
+  string(APPEND connections "        {\"from\": \"${from}:out\", \"to\": \"${name}:in\"},\n")
+  set(from "${name}")
+endforeach()
+string(APPEND modules "        {\"type\": \"instrument_audio_out\", \"name\": \"instrument_audio_out\"}\n")
+string(APPEND connections "        {\"from\": \"${from}:out\", \"to\": \"instrument_audio_out:in\"}\n")
+file(WRITE "${OUT}" "{\n    \"name\": \"Chain ${MODULES}\",\n    \"modules\": [\n${modules}    ],\n    \"connections\": [\n${connections}    ]\n}\n")
