@@ -24,6 +24,7 @@ EnvelopeModule::EnvelopeModule(std::string moduleName) {
     sustain = addParam<double>("sustain", 0.0);
     release = addParam<double>("release", 0.0);
     outputPorts.push_back(std::make_shared<Port::OutputPort>("out", Signal::SignalType::Control));
+    firstCurve = std::make_shared<Signal::ControlSignal>(std::vector<double>(Core::AudioContext{}.bufferSize));
 }
 
 EnvelopeModule::EnvelopeModule(const EnvelopeModule& other) : BaseModule(), Parameters() {
@@ -34,6 +35,7 @@ EnvelopeModule::EnvelopeModule(const EnvelopeModule& other) : BaseModule(), Para
     release = addParam<double>(other.release->getName(), other.release->value);
     env = other.env;
     outputPorts.push_back(std::make_shared<Port::OutputPort>("out", Signal::SignalType::Control));
+    firstCurve = std::make_shared<Signal::ControlSignal>(std::vector<double>(Core::AudioContext{}.bufferSize));
 }
 
 EnvelopeModule::~EnvelopeModule() = default;
@@ -49,6 +51,7 @@ void EnvelopeModule::process(Core::AudioContext& ctx) {
         const auto& last = out->getLastSignal();
         if (last.use_count() == 1 && dynamic_cast<Signal::ControlSignal*>(last.get()))
             curve = std::static_pointer_cast<Signal::ControlSignal>(last);
+        if (!curve && firstCurve) curve = std::move(firstCurve);
         if (!curve) curve = std::make_shared<Signal::ControlSignal>(std::vector<double>(n));
     }
     std::vector<double>& values = curve ? curve->editValues() : scratch;

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/BaseModule.hpp"
+#include "engine/ControlSignal.hpp"
 #include "engine/Parameters.hpp"
 #include "engine/util/LinearEnvelope.hpp"
 
@@ -48,6 +49,9 @@ public:
 private:
     Util::LinearEnvelope env;
     std::vector<double> scratch; // the curve when there is no output port
+    // The first block's curve, made with the module (a voice's copy is made
+    // between blocks), so that the first block allocates nothing.
+    std::shared_ptr<Signal::ControlSignal> firstCurve;
 };
 
 } // namespace Engine::Module
