@@ -2,8 +2,9 @@
 // by a sequencer with four circles of four dense divisions (up to sixteen
 // notes at once), rendered turn by turn with no device as the engine's loop
 // runs: voices cloned ahead between blocks, then the block. Reports time per
-// block, the worst block, the real-time factor (of whole turns), heap
-// allocations per block and between blocks, the slowest of the first blocks
+// block, the worst block, the real-time factor (of whole turns), the engine
+// thread's heap allocations per block and between blocks (the mailbox reader
+// threads are not counted), the slowest of the first blocks
 // (in one of them every division starts a note, 128 at once) and a block in
 // which an instrument is loaded.
 
@@ -31,7 +32,7 @@
 #include "EngineLoad.hpp"
 using ZvBench::denseCircles;
 using ZvBench::kPresets;
-using ZvBench::heapAllocations;
+using ZvBench::threadHeapAllocations;
 
 namespace {
 
@@ -82,13 +83,13 @@ void BM_EngineEightTracksOffline(benchmark::State& state) {
     long startBlockAllocations = 0;
     for (int i = 0; i < 8; ++i) {
         engine.prepareVoices();
-        const long a0 = heapAllocations.load();
+        const long a0 = threadHeapAllocations;
         const auto s0 = std::chrono::steady_clock::now();
         engine.advanceTransport();
         const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count();
         if (dt > startBlock) {
             startBlock = dt;
-            startBlockAllocations = heapAllocations.load() - a0;
+            startBlockAllocations = threadHeapAllocations - a0;
         }
     }
     for (int i = 8; i < 400; ++i) { // let the voices fill up
@@ -105,15 +106,15 @@ void BM_EngineEightTracksOffline(benchmark::State& state) {
     double worstBetween = 0.0;
     for (auto _ : state) {
         // the loop's turn: voices cloned ahead between blocks, then the block
-        const long b0 = heapAllocations.load();
+        const long b0 = threadHeapAllocations;
         const auto p0 = std::chrono::steady_clock::now();
         engine.prepareVoices();
         const auto t0 = std::chrono::steady_clock::now();
-        betweenAllocations += heapAllocations.load() - b0;
-        const long a0 = heapAllocations.load();
+        betweenAllocations += threadHeapAllocations - b0;
+        const long a0 = threadHeapAllocations;
         engine.advanceTransport();
         const auto t1 = std::chrono::steady_clock::now();
-        blockAllocations += heapAllocations.load() - a0;
+        blockAllocations += threadHeapAllocations - a0;
         const double dt = std::chrono::duration<double>(t1 - t0).count();
         const double between = std::chrono::duration<double>(t0 - p0).count();
         worst = std::max(worst, dt);

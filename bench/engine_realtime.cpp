@@ -1,10 +1,14 @@
 // The full engine load in real time: eight tracks of dense patterns played by
 // the engine's own loop through RtAudio and ALSA into the paced test device
 // that reports under-runs, for ten seconds. Reports the device's under-runs
-// at the loop's fill target, the callbacks run and the queue depth it keeps.
+// at the loop's fill target, the callbacks run, the queue depth it keeps, and
+// the engine thread's CPU time per block: the headroom left when blocks are
+// paced in real time (the offline figures run on a warm working set).
 
 #include <benchmark/benchmark.h>
 
+#include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,6 +27,14 @@
 namespace {
 
 using nlohmann::json;
+
+constexpr double kBlockSeconds = 512.0 / 44100.0;
+
+double cpuSeconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 void BM_EngineFullLoadOnPacedDevice(benchmark::State& state) {
     ZvTest::useAlsaTestDevice(ZvTest::AlsaDevice::PacedXrun);
@@ -55,9 +67,22 @@ void BM_EngineFullLoadOnPacedDevice(benchmark::State& state) {
     // Loaded and playing; the first second lets the voices fill up.
     toEngine.send(json{{"type", "PlayStateChanged"}, {"data", {{"isPlaying", true}}}}.dump());
     std::this_thread::sleep_for(std::chrono::seconds(1));
+    clockid_t loopClock{};
+    const bool haveClock = pthread_getcpuclockid(loop.native_handle(), &loopClock) == 0;
     const std::uint64_t underflows0 = device->underflowCount();
     const std::uint64_t callbacks0 = device->callbackCount();
+    const double cpu0 = haveClock ? cpuSeconds(loopClock) : 0.0;
+    const auto wall0 = std::chrono::steady_clock::now();
     for (auto _ : state) std::this_thread::sleep_for(std::chrono::seconds(10));
+    const double cpu = haveClock ? cpuSeconds(loopClock) - cpu0 : 0.0;
+    // The device pulls at the sample rate and the loop keeps its queue at the
+    // fill target: without under-runs, the blocks rendered are those of the
+    // wall time, to within one.
+    const double blocks = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count() / kBlockSeconds;
+    if (haveClock) {
+        state.counters["cpu_per_block_ms"] = cpu / blocks * 1e3;
+        state.counters["cpu_share_of_block"] = cpu / blocks / kBlockSeconds;
+    }
     state.counters["underruns"] = static_cast<double>(device->underflowCount() - underflows0);
     state.counters["callbacks"] = static_cast<double>(device->callbackCount() - callbacks0);
     state.counters["fill_target_frames"] = static_cast<double>(Engine::AudioEngine::kOutputFillTarget);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "DspTestSupport.hpp"
@@ -173,6 +174,59 @@ TEST(Filter, NonPositiveResonanceStaysFinite) {
         auto after = renderThrough(f, AudioContext{}, noise(512 * 2));
         for (double v : after) ASSERT_TRUE(std::isfinite(v));
         EXPECT_GT(rms(after, 0, after.size()), 0.01);
+    }
+}
+
+// A low Q follows twoQ = resonance + resonance; only a Q that has no design
+// (zero, negative, NaN, below the floor) is held at the floor. The reference
+// is the cookbook design with std::sin and std::cos, run in direct form I.
+TEST(Filter, LowResonanceFollowsTheFormula) {
+    using Engine::Util::Biquad;
+    constexpr double kFloor = Biquad::kMinResonance;
+    struct Case {
+        double resonance, used;
+    };
+    const Case cases[] = {{1.0, 1.0}, {0.005, 0.005}, {1e-4, 1e-4},   {kFloor, kFloor},
+                          {1e-12, kFloor}, {0.0, kFloor}, {-1.0, kFloor},
+                          {std::nan(""), kFloor}};
+    const auto in = noise(512 * 4);
+    for (int type : {0, 1, 2}) {
+        for (const Case& c : cases) {
+            const double w = 6.283185307179586 * 1000.0 / 44100.0;
+            const double s = std::sin(w), k = std::cos(w);
+            const double alpha = s / (c.used + c.used);
+            const double a0 = 1.0 + alpha;
+            const double b0 = (type == 0 ? (1 - k) * 0.5 : type == 1 ? (1 + k) * 0.5 : s * 0.5) / a0;
+            const double b1 = (type == 0 ? 1 - k : type == 1 ? -(1 + k) : 0.0) / a0;
+            const double b2 = (type == 2 ? -(s * 0.5) : type == 1 ? (1 + k) * 0.5 : (1 - k) * 0.5) / a0;
+            const double a1 = -2.0 * k / a0, a2 = (1.0 - alpha) / a0;
+
+            const auto got = Biquad::design(type, 1000.0, 44100.0, Biquad::workingTwoQ(c.resonance));
+            const double want[] = {b0, b1, b2, a1, a2};
+            const double have[] = {got.b0, got.b1, got.b2, got.a1, got.a2};
+            for (int i = 0; i < 5; ++i) {
+                ASSERT_TRUE(std::isfinite(have[i]));
+                EXPECT_NEAR(have[i], want[i], 1e-12 * std::abs(want[i]))
+                    << "type " << type << " resonance " << c.resonance << " coefficient " << i;
+            }
+
+            FilterModule f;
+            f.setFilterType(static_cast<FilterType>(type));
+            f.resonance->value = c.resonance;
+            const auto out = renderThrough(f, AudioContext{}, in);
+            double x1 = 0, x2 = 0, y1 = 0, y2 = 0, worst = 0, peak = 0;
+            for (std::size_t i = 0; i < in.size(); ++i) {
+                const double y = b0 * in[i] + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+                x2 = x1;
+                x1 = in[i];
+                y2 = y1;
+                y1 = y;
+                worst = std::max(worst, std::abs(out[i] - y));
+                peak = std::max(peak, std::abs(y));
+            }
+            ASSERT_GT(peak, 0.0);
+            EXPECT_LE(worst, 1e-9 * peak) << "type " << type << " resonance " << c.resonance;
+        }
     }
 }
 

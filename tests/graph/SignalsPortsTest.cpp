@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "engine/AudioSignal.hpp"
 #include "engine/ControlSignal.hpp"
 #include "engine/EventSignal.hpp"
+#include "engine/EventSignalPool.hpp"
 #include "engine/InputPort.hpp"
 #include "engine/OutputPort.hpp"
 
@@ -237,4 +239,56 @@ TEST(GraphPorts, ReuseControlOnlyWhenNobodyElseHoldsTheCurve) {
     EXPECT_EQ(again.get(), firstAddr);
     EXPECT_EQ(again->getControlValues().size(), 5u);
     EXPECT_FALSE(out->getLastSignal());
+}
+
+// An event comes back from the pool only once every queue and holder has let
+// go of it; while all are held the pool grows up to its limit, then makes
+// events of its own, so no event is ever handed out twice or lost.
+TEST(GraphSignals, EventPoolReusesOnlyReleasedEvents) {
+    EventSignalPool pool;
+    auto queue = std::make_shared<InputPort>("queue", SignalType::Event);
+    OutputPort out("out", SignalType::Event);
+    out.connect(queue);
+
+    const std::size_t held = EventSignalPool::kMaxSize + 40;
+    std::vector<const EventSignal*> seen;
+    for (std::size_t i = 0; i < held; ++i) {
+        auto e = pool.acquire(i % 2 ? EventType::NoteOff : EventType::NoteOn, static_cast<std::uint32_t>(i),
+                              static_cast<std::uint8_t>(i % 128), static_cast<std::uint8_t>(i % 100));
+        seen.push_back(e.get());
+        out.send(std::move(e));
+    }
+    out.clearLastSignal();
+    EXPECT_EQ(pool.size(), EventSignalPool::kMaxSize);
+    std::vector<const EventSignal*> sorted = seen;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end()) << "an event was handed out twice";
+    for (std::size_t i = 0; i < held; ++i) {
+        auto e = std::dynamic_pointer_cast<EventSignal>(queue->get());
+        ASSERT_NE(e, nullptr) << i;
+        EXPECT_EQ(e->getEventType(), i % 2 ? EventType::NoteOff : EventType::NoteOn) << i;
+        EXPECT_EQ(e->getOffset(), i) << i;
+        EXPECT_EQ(e->getData()[0], i % 128) << i;
+        EXPECT_EQ(e->getData()[1], i % 100) << i;
+    }
+
+    // All let go: the pool's own events come back, and no more are made.
+    auto first = pool.acquire(EventType::NoteOn, 0, 60, 90);
+    const auto pooled = seen.begin() + EventSignalPool::kMaxSize; // the rest were made apart
+    EXPECT_LT(std::find(seen.begin(), seen.end(), first.get()), pooled);
+    auto kept = first;
+    first.reset();
+    for (int i = 0; i < 1000; ++i) {
+        auto e = pool.acquire(EventType::NoteOff, 7, 61, 0);
+        ASSERT_NE(e.get(), kept.get()) << "handed out while still held";
+        EXPECT_LT(std::find(seen.begin(), seen.end(), e.get()), pooled);
+    }
+    EXPECT_EQ(kept->getEventType(), EventType::NoteOn);
+    EXPECT_EQ(kept->getData()[0], 60);
+    EXPECT_EQ(pool.size(), EventSignalPool::kMaxSize);
+
+    // A copy has events of its own.
+    EventSignalPool copy(pool);
+    auto mine = copy.acquire(EventType::NoteOn, 0, 1, 1);
+    EXPECT_EQ(std::find(seen.begin(), pooled, mine.get()), pooled);
 }

@@ -279,3 +279,34 @@ TEST(Instrument, RegisteredWithTheFactory) {
     EXPECT_TRUE(dynamic_cast<Instrument*>(m.get()));
     EXPECT_EQ(m->getType(), "instrument");
 }
+
+// The output module is looked up once per template; a changed template is
+// looked up again, so a voice of the new one is heard from its own output.
+TEST(Instrument, FindsTheOutputAgainWhenTheTemplateChanges) {
+    Instrument inst;
+    auto log = std::make_shared<ProbeLog>();
+    buildProbeTemplate(inst, log, 0.5, 1); // one block per voice, then silence
+    AudioContext ctx;
+    queue(inst, noteOn(60, 127));
+    EXPECT_NEAR(renderBlock(inst, ctx)[0], std::tanh(0.9 * 0.5), 1e-12);
+
+    // The output module now comes first, the source after it.
+    Engine::AudioGraph swapped;
+    auto out = std::make_unique<InstrumentAudioOutModule>("instrument_audio_out_2");
+    auto probe = std::make_unique<ProbeSource>(log, 0.25, 1);
+    auto from = probe->getOutputPortByName("out");
+    auto to = out->getInputPortByName("in");
+    swapped.addModule(std::move(out));
+    swapped.addModule(std::move(probe));
+    swapped.connect(from, to);
+    inst.setAudioGraph(std::move(swapped));
+    queue(inst, noteOn(62, 127));
+    EXPECT_NEAR(renderBlock(inst, ctx)[0], std::tanh(0.9 * 0.25), 1e-12);
+
+    // No output module at all: the voice stays silent.
+    Engine::AudioGraph none;
+    none.addModule(std::make_unique<ProbeSource>(log, 0.75));
+    inst.setAudioGraph(std::move(none));
+    queue(inst, noteOn(64, 127));
+    EXPECT_EQ(peakOf(renderBlock(inst, ctx)), 0.0);
+}

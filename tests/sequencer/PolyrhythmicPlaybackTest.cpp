@@ -413,3 +413,28 @@ TEST(PolyrhythmicPlayback, CloneSharesRhythmAndTempo) {
     EXPECT_EQ(seq.getParameterByName("CPM"), seq.getParameters()[0]);
     EXPECT_EQ(seq.getParameterByName("Circles"), seq.getParameters()[1]);
 }
+
+// Note events come from a pool: an input that keeps them queued for many
+// blocks (more than the pool holds) still finds each as it was sent, the
+// same events as an input drained every block.
+TEST(PolyrhythmicPlayback, EventsQueuedAcrossBlocksKeepTheirValues) {
+    EngineDriver d;
+    EventSink held{d.seq};
+    PolyrhythmicSequencerCircle circle;
+    for (int steps : {16, 12, 8, 6}) {
+        std::vector<PolyrhythmicNote> notes;
+        for (int s = 0; s < steps; ++s) notes.push_back({36 + (s * 7 + steps) % 48, 20 + s, true, 1, 0.0});
+        circle.divisions.push_back(division(notes));
+    }
+    d.seq.circles->value = {circle};
+    d.run(1500);
+    held.collect(0);
+
+    ASSERT_GT(d.sink.events.size(), Engine::Signal::EventSignalPool::kMaxSize);
+    ASSERT_EQ(held.events.size(), d.sink.events.size());
+    for (std::size_t i = 0; i < held.events.size(); ++i) {
+        Seen expected = d.sink.events[i];
+        expected.block = 0;
+        ASSERT_EQ(held.events[i], expected) << i;
+    }
+}

@@ -84,17 +84,38 @@ void Instrument::subscribe() {
 
 void Instrument::accept(IVisitor& visitor) { visitor.visit(*this); }
 
-Instrument::VoiceOutput Instrument::findOutput(AudioGraph& voiceGraph) {
-    for (const auto& m : voiceGraph.getModules()) {
-        if (m->getName().find(kOutputModuleName) == std::string::npos) continue;
+void Instrument::resolveOutput() {
+    const auto& modules = graph.getModules();
+    OutputPlace& place = outputPlace;
+    if (place.found && place.epoch == templateEpoch && place.moduleCount == modules.size() &&
+        (place.module == OutputPlace::kNone || modules[place.module].get() == place.templateModule))
+        return;
+    place = OutputPlace{};
+    place.found = true;
+    place.epoch = templateEpoch;
+    place.moduleCount = modules.size();
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        if (modules[i]->getName().find(kOutputModuleName) == std::string::npos) continue;
         // Only the first module carrying the name counts.
-        VoiceOutput found;
-        found.module = dynamic_cast<InstrumentAudioOutModule*>(m.get());
-        if (found.module) found.port = found.module->getOutputPortByName("out");
-        if (!found.port) found.module = nullptr;
-        return found;
+        auto* module = dynamic_cast<InstrumentAudioOutModule*>(modules[i].get());
+        const auto port = module ? module->getOutputPortByName("out") : nullptr;
+        if (!port) return;
+        const auto& ports = module->getOutputPorts();
+        place.port = static_cast<std::size_t>(std::find(ports.begin(), ports.end(), port) - ports.begin());
+        place.module = i;
+        place.templateModule = module;
+        return;
     }
-    return {};
+}
+
+Instrument::VoiceOutput Instrument::findOutput(AudioGraph& voiceGraph) const {
+    const auto& modules = voiceGraph.getModules();
+    if (outputPlace.module >= modules.size()) return {};
+    VoiceOutput found;
+    found.module = dynamic_cast<InstrumentAudioOutModule*>(modules[outputPlace.module].get());
+    if (!found.module || outputPlace.port >= found.module->getOutputPorts().size()) return {};
+    found.port = found.module->getOutputPorts()[outputPlace.port];
+    return found;
 }
 
 Instrument::VoiceOutput* Instrument::outputOf(const Core::Voice* voice) {
@@ -111,6 +132,7 @@ void Instrument::keepVoicesPrepared(bool on) {
 
 std::size_t Instrument::prepareVoices(std::size_t budget) {
     if (!preparing) return 0;
+    resolveOutput();
     if (preparedEpoch != templateEpoch) {
         // dropped piece by piece in later turns
         for (auto& stale : prepared) retire(std::move(stale));
@@ -156,6 +178,7 @@ void Instrument::startNote(int note, float velocity) {
     retire(std::move(voiceGraph));
     auto voice = voiceManager.noteOn(note, velocity, std::move(fresh));
     if (!voice) return;
+    resolveOutput();
     if (VoiceOutput* out = outputOf(voice.get())) *out = findOutput(voice->graph);
     if (note >= 0 && note < static_cast<int>(startedThisBlock.size())) startedThisBlock[note] = true;
 }

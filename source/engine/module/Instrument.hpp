@@ -75,7 +75,12 @@ private:
     // Keeps a graph no voice plays any more for dropRetiredVoice.
     void retire(std::unique_ptr<AudioGraph> old);
     VoiceOutput* outputOf(const Core::Voice* voice);
-    static VoiceOutput findOutput(AudioGraph& voiceGraph);
+    // Finds the output module in the template again when the template may
+    // have changed since it was last found.
+    void resolveOutput();
+    // The voice graph's output module and port, at the place the template's
+    // were found (a clone keeps the order of modules and ports).
+    VoiceOutput findOutput(AudioGraph& voiceGraph) const;
 
     Core::VoiceManager voiceManager{kVoiceCount};
 
@@ -88,6 +93,17 @@ private:
 
     // Output module of each pool voice, resolved when the voice is given a graph.
     std::vector<VoiceOutput> voiceOutputs;
+    // Where the template's output module and its "out" port stand, and what
+    // the template looked like when they were found.
+    struct OutputPlace {
+        static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+        std::size_t module = kNone;
+        std::size_t port = 0;
+        const IModule* templateModule = nullptr;
+        std::size_t moduleCount = 0;
+        std::uint64_t epoch = 0;
+        bool found = false; // resolved at all
+    } outputPlace;
     // Notes started in the current block, and note-offs held back for the
     // next block because their note started in the same block.
     std::array<bool, 256> startedThisBlock{};

@@ -33,7 +33,9 @@ MixModule::MixModule(const MixModule& other)
       nextFree(other.nextFree),
       released(other.released),
       levels(other.levels),
-      mixStrategy(other.mixStrategy) {}
+      mixStrategy(other.mixStrategy) {
+    present.reserve(inputPorts.size());
+}
 
 MixModule::~MixModule() = default;
 

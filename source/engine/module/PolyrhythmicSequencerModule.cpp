@@ -200,7 +200,7 @@ std::uint64_t PolyrhythmicSequencerModule::noteDuration(const PolyrhythmicDivisi
 }
 
 void PolyrhythmicSequencerModule::sendEvent(bool noteOn, std::uint32_t offset, int note, int velocity) {
-    auto event = std::make_shared<Signal::EventSignal>(
+    auto event = eventPool.acquire(
         noteOn ? Signal::EventType::NoteOn : Signal::EventType::NoteOff, offset,
         static_cast<std::uint8_t>(note), static_cast<std::uint8_t>(velocity));
     outputPorts.front()->send(std::move(event));

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/BaseModule.hpp"
+#include "engine/EventSignalPool.hpp"
 #include "engine/Parameters.hpp"
 
 namespace Engine::Module {
@@ -108,6 +109,9 @@ private:
     void init();
     bool otherTrack(const nlohmann::json& payload) const;
     void sendEvent(bool noteOn, std::uint32_t offset, int note, int velocity);
+
+    // Note events are taken from here; a copy of the module gets its own.
+    Signal::EventSignalPool eventPool;
 };
 
 } // namespace Engine::Module

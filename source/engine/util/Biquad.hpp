@@ -53,9 +53,14 @@ public:
     return fmax < fc ? fmax : fc;
   }
 
-  // Q below 0.01 (or NaN) would blow up the coefficients; the working Q is held there.
+  // The lowest Q used. Zero, a negative Q or NaN has no design, and below this
+  // one a2 = (1 - alpha) / (1 + alpha) comes within rounding of -1, which puts
+  // a pole on the unit circle; such a Q is held here. Any Q from it up is used
+  // as given.
+  static constexpr double kMinResonance = 1e-9;
+
   static double workingTwoQ(double resonance) {
-    const double q = resonance > 0.01 ? resonance : 0.01;
+    const double q = resonance >= kMinResonance ? resonance : kMinResonance;
     return q + q;
   }
 
