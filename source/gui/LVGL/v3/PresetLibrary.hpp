@@ -53,7 +53,7 @@ public:
 private:
     PresetLibrary() = default;
 
-    // Logs a ".json" entry left out, once per name and reason.
+    // Logs a ".json" entry left out, once per path and reason.
     void reportSkipped(const std::filesystem::path& path, const std::string& reason);
 
     static PresetLibrary* instance;
