@@ -612,6 +612,8 @@ bool lv_obj_has_flag(const lv_obj_t * obj, lv_obj_flag_t f)
 void lv_obj_add_state(lv_obj_t * obj, lv_state_t state)
 {
     if(!obj || (obj->state & state) == state) return;
+    // the old extended area first: the styles of the new state may draw less outside the box
+    invalidate_obj(obj);
     obj->state |= state;
     if(state & LV_STATE_DISABLED) lv_indev_reset(nullptr, obj);
     invalidate_obj(obj);
@@ -621,6 +623,7 @@ void lv_obj_add_state(lv_obj_t * obj, lv_state_t state)
 void lv_obj_remove_state(lv_obj_t * obj, lv_state_t state)
 {
     if(!obj || (obj->state & state) == 0) return;
+    invalidate_obj(obj);
     obj->state &= ~state;
     invalidate_obj(obj);
     mark_layout_dirty();
