@@ -753,6 +753,27 @@ uint32_t lv_obj_get_event_count(lv_obj_t * obj)
                                                [](const std::unique_ptr<EventDsc> & d) { return !d->removed; }));
 }
 
+lv_event_dsc_t * lv_obj_get_event_dsc(lv_obj_t * obj, uint32_t index)
+{
+    if(!obj) return nullptr;
+    for(auto & d : obj->events.items) {
+        if(d->removed) continue;
+        if(index == 0) return d.get();
+        --index;
+    }
+    return nullptr;
+}
+
+lv_event_cb_t lv_event_dsc_get_cb(lv_event_dsc_t * dsc)
+{
+    return dsc ? dsc->cb : nullptr;
+}
+
+void * lv_event_dsc_get_user_data(lv_event_dsc_t * dsc)
+{
+    return dsc ? dsc->user_data : nullptr;
+}
+
 lv_result_t lv_obj_send_event(lv_obj_t * obj, lv_event_code_t event_code, void * param)
 {
     return send_event_indev(obj, event_code, param, lv_indev_active());
