@@ -22,9 +22,8 @@ double wrapPhase(double p) {
 
 PlayheadWidget::~PlayheadWidget() {
     if (subscribedTo) subscribedTo->unsubscribe(this);
-    if (parentObj) lv_obj_remove_event_cb_with_user_data(parentObj, onContainerSizeChanged, this);
-    if (root) lv_obj_delete(root);
-    root = nullptr;
+    // The callback on the parent goes with the other links, when the parent is still there.
+    deleteRoot();
 }
 
 std::chrono::steady_clock::time_point PlayheadWidget::now() const {
@@ -32,8 +31,8 @@ std::chrono::steady_clock::time_point PlayheadWidget::now() const {
 }
 
 void PlayheadWidget::init(lv_obj_t* parent) {
-    parentObj = parent;
-    root = lv_line_create(parent);
+    links.hold(parentObj, parent);
+    holdRoot(lv_line_create(parent));
     lv_obj_set_style_line_color(root, lv_color_hex(0x1A1A1A), 0);
     lv_obj_set_style_line_width(root, 2, 0);
     lv_obj_remove_flag(root, LV_OBJ_FLAG_CLICKABLE);
@@ -41,7 +40,7 @@ void PlayheadWidget::init(lv_obj_t* parent) {
     phase = project.playheadPhase;
     playing = project.isPlaying;
     lastReport = now();
-    lv_obj_add_event_cb(parent, onContainerSizeChanged, LV_EVENT_SIZE_CHANGED, this);
+    links.addEventCb(parent, onContainerSizeChanged, LV_EVENT_SIZE_CHANGED, this);
     if (Engine::EventDispatcher::_default) {
         subscribedTo = Engine::EventDispatcher::_default;
         subscribedTo->subscribe(
