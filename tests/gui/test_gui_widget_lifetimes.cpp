@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "SequencerHarness.hpp"
+#include "gui/LVGL/v3/Screen/PatternSelectorComponent.hpp"
+#include "gui/LVGL/v3/Screen/TopBarComponent.hpp"
 #include "gui/LVGL/v3/Widget/AddElementWidget.hpp"
 #include "gui/LVGL/v3/Widget/ButtonWidget.hpp"
 #include "gui/LVGL/v3/Widget/CircleSelectionWidget.hpp"
@@ -153,6 +155,45 @@ TEST_F(WidgetLifetimes, WidgetDestroyedFirstLeavesNoCallbackOnWhatStays) {
         EXPECT_TRUE(lv_obj_is_valid(p)) << k.name;
         EXPECT_EQ(deleted, 0) << k.name;
         EXPECT_EQ(callbacksNaming(w), 0) << k.name;
+        sendEverything();
+        lv_obj_delete(p);
+    }
+}
+
+// The components that register callbacks follow the same rules: the top bar
+// listens for keys on its parent, the pattern selector on its buttons.
+TEST_F(WidgetLifetimes, ComponentsOutliveOrSurviveTheirParent) {
+    const std::vector<std::pair<const char*, std::function<AComponent*(lv_obj_t*)>>> makers = {
+        {"top bar", [](lv_obj_t* p) { auto* c = new TopBarComponent(); c->init(p); return static_cast<AComponent*>(c); }},
+        {"pattern selector",
+         [](lv_obj_t* p) { auto* c = new PatternSelectorComponent(); c->init(p); return static_cast<AComponent*>(c); }},
+    };
+    for (const auto& [name, make] : makers) {
+        // the parent first, new objects, then the component
+        lv_obj_t* p = panel();
+        AComponent* c = make(p);
+        lv_obj_delete(p);
+        EXPECT_EQ(c->root, nullptr) << name;
+        int deleted = 0;
+        std::vector<lv_obj_t*> fresh;
+        for (int i = 0; i < 96; ++i) {
+            fresh.push_back(i % 2 ? lv_obj_create(scr) : lv_button_create(scr));
+            lv_obj_add_event_cb(fresh.back(), countDelete, LV_EVENT_DELETE, &deleted);
+        }
+        c->update();
+        delete c;
+        EXPECT_EQ(deleted, 0) << name;
+        EXPECT_EQ(callbacksNaming(c), 0) << name;
+        sendEverything();
+        for (lv_obj_t* o : fresh) lv_obj_delete(o);
+
+        // the component first: its parent keeps nothing that names it
+        p = panel();
+        c = make(p);
+        delete c;
+        EXPECT_EQ(lv_obj_get_child_count(p), 0u) << name;
+        EXPECT_EQ(callbacksNaming(c), 0) << name;
+        lv_obj_send_event(p, LV_EVENT_KEY, nullptr);
         sendEverything();
         lv_obj_delete(p);
     }
