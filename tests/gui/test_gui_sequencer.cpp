@@ -657,6 +657,13 @@ TEST_F(GuiSequencerWidgets, PlayheadHoldsThroughAPauseAndResumesAtTheTempo) {
     engine.bpm = 150;
     toggle();
     play(2.5, "resumed");
+    // A stop seen only later (another screen shown) runs the hand no further than
+    // the quarter the engine was in.
+    toggle();
+    now += 2.0;
+    const double late = pass(), stoppedAt = engine.phase;
+    EXPECT_GE(wrapped(late - stoppedAt), -1.0 / 32);
+    EXPECT_GE(wrapped((std::floor(stoppedAt * 4.0) + 1.0) / 4.0 - late), -1e-9);
 }
 
 TEST_F(GuiSequencerWidgets, PlayheadFollowsReportsWithTheInjectedClock) {
