@@ -641,6 +641,102 @@ TEST_F(GuiSequencerWidgets, SubdivisionRingGeometryAndSelection) {
     lv_subject_deinit(&colour);
 }
 
+// A pause seen through the widget's update with a fake clock and an engine that
+// reports every quarter bar: the hand holds still while stopped and, from the
+// first frame after the resume, turns at bpm / 240 within 1/32 turn of the engine.
+TEST_F(GuiSequencerWidgets, PlayheadHoldsThroughAPauseAndResumesAtTheTempo) {
+    using namespace std::chrono;
+    const double frame = 1.0 / 60.0, block = 512.0 / 44100.0, latency = 0.002;
+    double now = 0.0;
+    PlayheadWidget w;
+    w.setClock([&]() { return steady_clock::time_point{} + duration_cast<steady_clock::duration>(duration<double>(now)); });
+    w.init(box(440, 220));
+    Project& project = h.store().getProject();
+    project.bpm = 120;
+    project.playheadPhase = 0.0;
+
+    // The engine: a bar phase stepped per block while playing, reported when its quarter changes.
+    struct Engine {
+        bool playing = false;
+        double bpm = 120, phase = 0.0, blockAt = 0.0;
+        int quarter = 0;
+        std::vector<std::pair<double, double>> sent;  // (arrival time, phase)
+        double at(double t) const { return playing ? std::fmod(phase + (t - blockAt) * bpm / 240.0, 1.0) : phase; }
+    } engine;
+    auto runEngine = [&](double until, double blk) {
+        while (engine.playing && engine.blockAt + blk <= until) {
+            engine.blockAt += blk;
+            const int q = static_cast<int>(engine.phase * 4.0);
+            if (q != engine.quarter) {
+                engine.quarter = q;
+                engine.sent.push_back({engine.blockAt + latency, engine.phase});
+            }
+            engine.phase = std::fmod(engine.phase + blk * engine.bpm / 240.0, 1.0);
+        }
+    };
+    auto wrapped = [](double d) { return d - std::round(d); };
+    int delivered = 0;
+    // One GUI loop pass at `now`: drain the reports that arrived, then update.
+    auto pass = [&]() {
+        runEngine(now, block);
+        while (!engine.sent.empty() && engine.sent.front().first <= now) {
+            ++delivered;
+            nlohmann::json d = {{"playhead_phase", engine.sent.front().second}, {"bpm", engine.bpm}};
+            engine.sent.erase(engine.sent.begin());
+            for (auto& e : h.dispatcher->handlers.at("transport_state")) e.handler(d);
+        }
+        w.update();
+        return project.playheadPhase;
+    };
+    // The space key between passes; the engine follows after the message's way.
+    auto toggle = [&]() {
+        project.isPlaying = !project.isPlaying;
+        runEngine(now + latency, block);
+        engine.playing = project.isPlaying;
+        engine.blockAt = now + latency;
+    };
+    auto play = [&](double seconds, const char* when) {
+        double last = -1.0;
+        int frames = 0;
+        for (const double end = now + seconds; now < end; now += frame, ++frames) {
+            const int before = delivered;
+            const double shown = pass();
+            EXPECT_LE(std::abs(wrapped(engine.at(now) - shown)), 1.0 / 32) << when << " frame " << frames;
+            // Between reports the hand turns at the tempo's rate.
+            if (last >= 0.0 && delivered == before)
+                EXPECT_NEAR(wrapped(shown - last), frame * project.bpm / 240.0, 0.002) << when << " frame " << frames;
+            last = shown;
+        }
+    };
+
+    toggle();
+    play(2.3, "first run");
+    const double lastShown = project.playheadPhase;
+    toggle();
+    // Held still through the pause, where it last was (give or take one frame).
+    double held = -1.0;
+    for (const double end = now + 3.0; now < end; now += frame) {
+        const double shown = pass();
+        if (held < 0.0) held = shown;
+        EXPECT_DOUBLE_EQ(shown, held);
+    }
+    EXPECT_GE(wrapped(held - lastShown), 0.0);
+    EXPECT_LE(wrapped(held - lastShown), frame * 0.5 + 1e-9);
+    EXPECT_LE(std::abs(wrapped(engine.at(now) - held)), 1.0 / 32);
+    // A new tempo set while stopped is the rate of the resumed hand.
+    project.bpm = 150;
+    engine.bpm = 150;
+    toggle();
+    play(2.5, "resumed");
+    // A stop seen only later (another screen shown) runs the hand no further than
+    // the quarter the engine was in.
+    toggle();
+    now += 2.0;
+    const double late = pass(), stoppedAt = engine.phase;
+    EXPECT_GE(wrapped(late - stoppedAt), -1.0 / 32);
+    EXPECT_GE(wrapped((std::floor(stoppedAt * 4.0) + 1.0) / 4.0 - late), -1e-9);
+}
+
 TEST_F(GuiSequencerWidgets, PlayheadFollowsReportsWithTheInjectedClock) {
     using namespace std::chrono;
     steady_clock::time_point t{};
@@ -657,7 +753,8 @@ TEST_F(GuiSequencerWidgets, PlayheadFollowsReportsWithTheInjectedClock) {
     struct Row {
         double phase, after, wantPhase, wantRate;
     } rows[] = {
-        {0.0, 1.0, 0.0, 0.0}, {0.25, 1.0, 0.25, 0.25}, {0.5, 1.0, 0.5, 0.25},
+        {0.0, 1.0, 0.0, 0.5},                          // first of a run: the tempo's rate is kept
+        {0.25, 1.0, 0.25, 0.25}, {0.5, 1.0, 0.5, 0.25},
         {0.9, 1.0, 0.9, 0.4}, {0.1, 1.0, 0.1, 0.2},     // across the bar line: +0.2
         {-0.25, 1.0, 0.75, -0.35},                     // wrapped into [0, 1)
         {0.76, 0.005, 0.76, -0.35},                    // drained in the same pass: rate kept
@@ -679,12 +776,14 @@ TEST_F(GuiSequencerWidgets, PlayheadFollowsReportsWithTheInjectedClock) {
     const double L = 88 + 10, a = 2 * M_PI * 0.375 - M_PI / 2;
     EXPECT_EQ(end.x, 220 + static_cast<int>(std::trunc(L * std::cos(a))));
     EXPECT_EQ(end.y, 110 + static_cast<int>(std::trunc(L * std::sin(a))));
-    // Stopped: reports change nothing and update writes the stored phase.
+    // Stopped: the hand keeps the phase it showed; reports change nothing and
+    // update writes the stored phase.
     project.isPlaying = false;
-    report(0.9, 1.0);
-    EXPECT_NEAR(w.getPhase(), 0.25, 1e-9);
     w.update();
-    EXPECT_NEAR(project.playheadPhase, 0.25, 1e-9);
+    report(0.9, 1.0);
+    EXPECT_NEAR(w.getPhase(), 0.375, 1e-9);
+    w.update();
+    EXPECT_NEAR(project.playheadPhase, 0.375, 1e-9);
     nlohmann::json rates = {{"sample_rate", 48000}, {"buffer_size", 512}, {"playhead_phase", 0.5}};
     project.isPlaying = true;
     for (auto& e : h.dispatcher->handlers.at("transport_state")) e.handler(rates);

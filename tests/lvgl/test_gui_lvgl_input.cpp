@@ -332,6 +332,40 @@ TEST_F(Input, CallbackRemovedDuringDispatchIsNotCalled)
     EXPECT_EQ(rec.log, (Vs{"remover", "remover"}));
 }
 
+void noop(lv_event_t *) {}
+
+TEST_F(Input, DeletingAParentSendsDeleteToItAndEveryDescendantAndListsCallbacks)
+{
+    lv_obj_t * parent = box(scr, 0, 0, 100, 100);
+    lv_obj_t * child = box(parent, 0, 0, 50, 50);
+    lv_obj_t * grandchild = box(child, 0, 0, 10, 10);
+    lv_obj_t * sibling = box(parent, 50, 0, 50, 50);
+    watch(parent, tag("p"));
+    watch(child, tag("c"));
+    watch(grandchild, tag("g"));
+    watch(sibling, tag("s"));
+    int other = 0;
+    lv_obj_add_event_cb(child, noop, LV_EVENT_CLICKED, &other);
+    lv_obj_add_event_cb(child, noop, LV_EVENT_SIZE_CHANGED, &rec);
+
+    // the callbacks in the order added, as callback and user data
+    ASSERT_EQ(lv_obj_get_event_count(child), 3u);
+    EXPECT_EQ(lv_event_dsc_get_cb(lv_obj_get_event_dsc(child, 0)), &record);
+    EXPECT_EQ(lv_event_dsc_get_user_data(lv_obj_get_event_dsc(child, 1)), &other);
+    EXPECT_EQ(lv_event_dsc_get_cb(lv_obj_get_event_dsc(child, 2)), &noop);
+    EXPECT_EQ(lv_obj_get_event_dsc(child, 3), nullptr);
+    EXPECT_EQ(lv_obj_remove_event_cb_with_user_data(child, noop, &other), 1u);
+    ASSERT_EQ(lv_obj_get_event_count(child), 2u);
+    EXPECT_EQ(lv_event_dsc_get_user_data(lv_obj_get_event_dsc(child, 1)), &rec);
+    EXPECT_EQ(lv_event_dsc_get_cb(nullptr), nullptr);
+    EXPECT_EQ(lv_event_dsc_get_user_data(nullptr), nullptr);
+
+    // the object first, then its children in order, each before its own children
+    lv_obj_delete(parent);
+    EXPECT_EQ(rec.log, (Vs{"p:DELETE", "c:DELETE", "g:DELETE", "s:DELETE"}));
+    EXPECT_FALSE(lv_obj_is_valid(grandchild));
+}
+
 struct QuitHook {
     int deletes = 0;
     int indev_deletes = 0;

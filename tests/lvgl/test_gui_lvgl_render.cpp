@@ -476,4 +476,95 @@ TEST_F(PartialRedraw, AMovingLineRedrawsWhereItWasAndWhereItIsOnly)
     }
 }
 
+// A change that makes an object draw less outside its box (outline, shadow,
+// rotation) repaints where the old look reached: the redraw of what the change
+// invalidated gives the pixels of a full redraw.
+TEST_F(PartialRedraw, AStyleThatDrawsLessLeavesNothingBehind)
+{
+    lv_indev_t * pointer = lv_indev_create();
+    lv_indev_set_type(pointer, LV_INDEV_TYPE_POINTER);
+    static lv_style_t ringed, unringed, checked;
+    lv_style_init(&ringed);
+    lv_style_set_outline_width(&ringed, 3);
+    lv_style_set_outline_pad(&ringed, 3);
+    lv_style_set_outline_color(&ringed, lv_color_hex(0x1A1A1A));
+    lv_style_init(&unringed);
+    lv_style_set_outline_width(&unringed, 0);
+    lv_style_init(&checked);
+    lv_style_set_outline_width(&checked, 4);
+    lv_style_set_outline_color(&checked, lv_color_hex(0xFFFFFF));
+    using Step = void (*)(lv_obj_t * o, lv_indev_t * p);
+    static constexpr Step outline = [](lv_obj_t * o, lv_indev_t *) {
+        lv_obj_set_style_outline_width(o, 2, 0);
+        lv_obj_set_style_outline_pad(o, 2, 0);
+        lv_obj_set_style_outline_color(o, lv_color_hex(0xFFFFFF), 0);
+    };
+    static constexpr Step shadow = [](lv_obj_t * o, lv_indev_t *) {
+        lv_obj_set_style_shadow_width(o, 16, 0);
+        lv_obj_set_style_shadow_offset_y(o, 6, 0);
+        lv_obj_set_style_shadow_color(o, lv_color_hex(0x000000), 0);
+        lv_obj_set_style_shadow_opa(o, LV_OPA_COVER, 0);
+    };
+    struct Case {
+        const char * what;
+        Step before, change;
+    } cases[] = {
+        {"local outline width", outline, [](lv_obj_t * o, lv_indev_t *) { lv_obj_set_style_outline_width(o, 0, 0); }},
+        {"local outline pad", outline, [](lv_obj_t * o, lv_indev_t *) { lv_obj_set_style_outline_pad(o, 0, 0); }},
+        {"local shadow width", shadow, [](lv_obj_t * o, lv_indev_t *) { lv_obj_set_style_shadow_width(o, 0, 0); }},
+        {"local shadow offset", shadow, [](lv_obj_t * o, lv_indev_t *) { lv_obj_set_style_shadow_offset_y(o, 0, 0); }},
+        {"local rotation",
+         [](lv_obj_t * o, lv_indev_t *) {
+             lv_obj_set_style_transform_pivot_x(o, 0, 0);
+             lv_obj_set_style_transform_rotation(o, 450, 0);
+         },
+         [](lv_obj_t * o, lv_indev_t *) { lv_obj_set_style_transform_rotation(o, 0, 0); }},
+        {"removed style", [](lv_obj_t * o, lv_indev_t *) { lv_obj_add_style(o, &ringed, 0); },
+         [](lv_obj_t * o, lv_indev_t *) { lv_obj_remove_style(o, &ringed, 0); }},
+        {"every style removed", shadow, [](lv_obj_t * o, lv_indev_t *) { lv_obj_remove_style_all(o); }},
+        {"added style", [](lv_obj_t * o, lv_indev_t *) { lv_obj_add_style(o, &ringed, 0); },
+         [](lv_obj_t * o, lv_indev_t *) { lv_obj_add_style(o, &unringed, 0); }},
+        {"pressed released",
+         [](lv_obj_t * o, lv_indev_t * p) {
+             lv_obj_set_style_outline_width(o, 5, LV_STATE_PRESSED);
+             lv_obj_set_style_outline_color(o, lv_color_hex(0xA7001B), LV_STATE_PRESSED);
+             zvl_test_pointer(p, 60, 50, true);
+         },
+         [](lv_obj_t *, lv_indev_t * p) { zvl_test_pointer(p, 60, 50, false); }},
+        {"checked removed",
+         [](lv_obj_t * o, lv_indev_t *) {
+             lv_obj_add_style(o, &checked, LV_STATE_CHECKED);
+             lv_obj_add_state(o, LV_STATE_CHECKED);
+         },
+         [](lv_obj_t * o, lv_indev_t *) { lv_obj_remove_state(o, LV_STATE_CHECKED); }},
+        {"disabled added",
+         [](lv_obj_t * o, lv_indev_t * p) {
+             shadow(o, p);
+             lv_obj_set_style_shadow_width(o, 0, LV_STATE_DISABLED);
+         },
+         [](lv_obj_t * o, lv_indev_t *) { lv_obj_add_state(o, LV_STATE_DISABLED); }},
+    };
+    for(const Case & c : cases) {
+        lv_obj_clean(scr);
+        lv_obj_t * o = lv_button_create(scr);
+        lv_obj_set_pos(o, 40, 30);
+        lv_obj_set_size(o, 40, 40);
+        lv_obj_set_style_radius(o, LV_RADIUS_CIRCLE, 0);
+        lv_obj_set_style_bg_color(o, lv_color_hex(0xAD1F95), 0);
+        lv_obj_set_style_shadow_width(o, 0, 0); // the theme's shadow would reach past a thin outline
+        c.before(o, pointer);
+        lv_obj_invalidate(scr);
+        lv_refr_now(disp);
+        c.change(o, pointer);
+        lv_refr_now(disp);
+        const std::vector<uint16_t> partial = frame();
+        lv_obj_invalidate(scr);
+        lv_refr_now(disp);
+        const std::vector<uint16_t> full = frame();
+        int wrong = 0;
+        for(size_t i = 0; i < full.size(); ++i) wrong += partial[i] != full[i];
+        EXPECT_EQ(wrong, 0) << c.what;
+    }
+}
+
 } // namespace

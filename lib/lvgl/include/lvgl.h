@@ -819,6 +819,10 @@ bool lv_obj_remove_event_cb(lv_obj_t * obj, lv_event_cb_t event_cb);
 uint32_t lv_obj_remove_event_cb_with_user_data(lv_obj_t * obj, lv_event_cb_t event_cb, void * user_data);
 bool lv_obj_remove_event_dsc(lv_obj_t * obj, lv_event_dsc_t * dsc);
 uint32_t lv_obj_get_event_count(lv_obj_t * obj);
+/* The index-th callback of the object (0 .. count - 1, in the order added), else NULL. */
+lv_event_dsc_t * lv_obj_get_event_dsc(lv_obj_t * obj, uint32_t index);
+lv_event_cb_t lv_event_dsc_get_cb(lv_event_dsc_t * dsc);
+void * lv_event_dsc_get_user_data(lv_event_dsc_t * dsc);
 /* LV_RESULT_INVALID when the object was deleted by a callback. */
 lv_result_t lv_obj_send_event(lv_obj_t * obj, lv_event_code_t event_code, void * param);
 

@@ -613,6 +613,8 @@ bool lv_obj_has_flag(const lv_obj_t * obj, lv_obj_flag_t f)
 void lv_obj_add_state(lv_obj_t * obj, lv_state_t state)
 {
     if(!obj || (obj->state & state) == state) return;
+    // the old extended area first: the styles of the new state may draw less outside the box
+    invalidate_obj(obj);
     obj->state |= state;
     if(state & LV_STATE_DISABLED) lv_indev_reset(nullptr, obj);
     invalidate_obj(obj);
@@ -622,6 +624,7 @@ void lv_obj_add_state(lv_obj_t * obj, lv_state_t state)
 void lv_obj_remove_state(lv_obj_t * obj, lv_state_t state)
 {
     if(!obj || (obj->state & state) == 0) return;
+    invalidate_obj(obj);
     obj->state &= ~state;
     invalidate_obj(obj);
     mark_layout_dirty();
@@ -749,6 +752,27 @@ uint32_t lv_obj_get_event_count(lv_obj_t * obj)
     if(!obj) return 0;
     return static_cast<uint32_t>(std::count_if(obj->events.items.begin(), obj->events.items.end(),
                                                [](const std::unique_ptr<EventDsc> & d) { return !d->removed; }));
+}
+
+lv_event_dsc_t * lv_obj_get_event_dsc(lv_obj_t * obj, uint32_t index)
+{
+    if(!obj) return nullptr;
+    for(auto & d : obj->events.items) {
+        if(d->removed) continue;
+        if(index == 0) return d.get();
+        --index;
+    }
+    return nullptr;
+}
+
+lv_event_cb_t lv_event_dsc_get_cb(lv_event_dsc_t * dsc)
+{
+    return dsc ? dsc->cb : nullptr;
+}
+
+void * lv_event_dsc_get_user_data(lv_event_dsc_t * dsc)
+{
+    return dsc ? dsc->user_data : nullptr;
 }
 
 lv_result_t lv_obj_send_event(lv_obj_t * obj, lv_event_code_t event_code, void * param)

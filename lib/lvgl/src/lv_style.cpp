@@ -156,15 +156,13 @@ intptr_t style_get(const lv_obj_t * obj, lv_part_t part, lv_style_prop_t prop)
 void style_set_local(lv_obj_t * obj, lv_style_prop_t prop, intptr_t value, lv_style_selector_t selector)
 {
     if(!obj) return;
-    for(auto & lp : obj->local) {
-        if(lp.prop == prop && lp.selector == selector) {
-            if(lp.value == value) return;
-            lp.value = value;
-            goto changed;
-        }
-    }
-    obj->local.push_back({selector, prop, value});
-changed:
+    auto it = std::find_if(obj->local.begin(), obj->local.end(),
+                           [&](const LocalProp & lp) { return lp.prop == prop && lp.selector == selector; });
+    if(it != obj->local.end() && it->value == value) return;
+    // the old extended area first: the new value may draw less outside the box
+    invalidate_obj(obj);
+    if(it != obj->local.end()) it->value = value;
+    else obj->local.push_back({selector, prop, value});
     invalidate_obj(obj);
     if(prop_affects_layout(prop)) mark_layout_dirty();
 }
@@ -253,9 +251,9 @@ void lv_obj_add_style(lv_obj_t * obj, const lv_style_t * style, lv_style_selecto
     auto & v = obj->styles;
     auto it = std::find_if(v.begin(), v.end(),
                            [&](const AddedStyle & a) { return a.style == style && a.selector == selector; });
+    invalidate_obj(obj);
     if(it != v.end()) {
         if(it + 1 == v.end()) {
-            invalidate_obj(obj);
             mark_layout_dirty();
             return;
         }
@@ -275,21 +273,21 @@ void lv_obj_remove_style(lv_obj_t * obj, const lv_style_t * style, lv_style_sele
         return;
     }
     auto & v = obj->styles;
-    auto old = v.size();
-    v.erase(std::remove_if(v.begin(), v.end(),
-                           [&](const AddedStyle & a) {
-                               return (!style || a.style == style) && (any_sel || a.selector == selector);
-                           }),
-            v.end());
-    if(v.size() != old) {
-        invalidate_obj(obj);
-        mark_layout_dirty();
-    }
+    auto match = [&](const AddedStyle & a) {
+        return (!style || a.style == style) && (any_sel || a.selector == selector);
+    };
+    if(std::none_of(v.begin(), v.end(), match)) return;
+    // the old extended area first: without the style the object may draw less outside its box
+    invalidate_obj(obj);
+    v.erase(std::remove_if(v.begin(), v.end(), match), v.end());
+    invalidate_obj(obj);
+    mark_layout_dirty();
 }
 
 void lv_obj_remove_style_all(lv_obj_t * obj)
 {
     if(!obj) return;
+    invalidate_obj(obj);
     obj->styles.clear();
     obj->local.clear();
     obj->theme_removed = true;

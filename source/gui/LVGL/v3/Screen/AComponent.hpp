@@ -8,6 +8,7 @@
 #include "common/EventDispatcher.hpp"
 #include "gui/LVGL/v3/Screen/IComponent.hpp"
 #include "gui/LVGL/v3/Widget/IWidget.hpp"
+#include "gui/LVGL/v3/Widget/ObjectLinks.hpp"
 
 namespace GUI::V3 {
 
@@ -19,6 +20,11 @@ public:
     lv_obj_t* root = nullptr;
     std::vector<IWidget*> widgets;  // owned
     Engine::EventDispatcher* dispatcher;  // not owned
+
+protected:
+    // Callbacks on objects the component does not delete itself, and the fields
+    // that must learn that their object is gone.
+    ObjectLinks links;
 };
 
 } // namespace GUI::V3

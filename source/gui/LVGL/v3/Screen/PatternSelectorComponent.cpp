@@ -22,13 +22,17 @@ int scaled(double v, int lo, int hi) {
 }  // namespace
 
 PatternSelectorComponent::~PatternSelectorComponent() {
+    links.release();
     if (root) lv_obj_delete(root);
     root = nullptr;
 }
 
 void PatternSelectorComponent::init(lv_obj_t* parent) {
     const int p = (scaled(360, 240, 520) + scaled(72, 56, 110)) * 100 / Theme::SCREEN_W;
-    root = lv_obj_create(parent);
+    links.hold(root, lv_obj_create(parent), [this] {
+        patternButtons.fill(nullptr);
+        patternMarkers.fill(nullptr);
+    });
     lv_obj_set_size(root, lv_pct(p), lv_pct(100));
     lv_obj_align(root, LV_ALIGN_RIGHT_MID, -scaled(8, 4, 14), 0);
     lv_obj_set_style_bg_opa(root, LV_OPA_TRANSP, 0);

@@ -23,19 +23,19 @@ int scaled(double v, int lo, int hi) {
 }  // namespace
 
 TopBarComponent::~TopBarComponent() {
-    if (!root) return;
-    if (keyTarget) lv_obj_remove_event_cb_with_user_data(keyTarget, onKey, this);
+    // The key callback leaves the parent only when the parent is still there.
+    links.release();
     delete patternSelector;
     patternSelector = nullptr;
     for (IWidget* w : widgets) delete w;
     widgets.clear();
-    lv_obj_delete(root);
+    if (root) lv_obj_delete(root);
     root = nullptr;
     playButton = nullptr;
 }
 
 void TopBarComponent::init(lv_obj_t* parent) {
-    root = lv_obj_create(parent);
+    links.hold(root, lv_obj_create(parent));
     lv_obj_set_size(root, lv_pct(100), lv_pct(10));
     lv_obj_set_pos(root, 0, 0);
     lv_obj_set_style_bg_color(root, lv_color_hex(0xF0F0F0), 0);
@@ -67,8 +67,7 @@ void TopBarComponent::init(lv_obj_t* parent) {
     }
     playButton->setOnClick([this]() { togglePlayState(); });
 
-    keyTarget = parent;
-    lv_obj_add_event_cb(parent, onKey, LV_EVENT_KEY, this);
+    links.addEventCb(parent, onKey, LV_EVENT_KEY, this);
     widgets.push_back(playButton);
 
     patternSelector = new PatternSelectorComponent();

@@ -29,7 +29,6 @@ public:
 
 private:
     static void onKey(lv_event_t* e);
-    lv_obj_t* keyTarget = nullptr;
 };
 
 }  // namespace GUI::V3

@@ -7,13 +7,12 @@ namespace GUI::V3 {
 
 AddElementWidget::~AddElementWidget()
 {
-    if (root && lv_obj_is_valid(root)) lv_obj_delete(root);
-    root = nullptr;
+    deleteRoot();
 }
 
 void AddElementWidget::init(lv_obj_t* parent)
 {
-    root = lv_obj_create(parent);
+    holdRoot(lv_obj_create(parent));
     styleFlatBox(root, 0xE0E0E0, 0x808080);
     lv_obj_remove_flag(root, LV_OBJ_FLAG_SCROLLABLE);
     lv_obj_add_flag(root, LV_OBJ_FLAG_CLICKABLE);

@@ -8,15 +8,13 @@ namespace GUI::V3 {
 
 ButtonWidget::~ButtonWidget()
 {
-    if (root && lv_obj_is_valid(root)) lv_obj_delete(root);
-    root = nullptr;
-    label = nullptr;
+    deleteRoot();
     if (styleReady) lv_style_reset(&style);
 }
 
 void ButtonWidget::init(lv_obj_t* parent)
 {
-    root = lv_button_create(parent);
+    holdRoot(lv_button_create(parent), [this] { label = nullptr; });
     lv_obj_set_size(root, buttonWidth, buttonHeight);
 
     lv_style_init(&style);

@@ -24,20 +24,24 @@ lv_obj_t* plainBlock(lv_obj_t* parent, int32_t w, int32_t h, int32_t x, int32_t 
 
 }  // namespace
 
-CircleSelectionWidget::~CircleSelectionWidget() { delete deleteButton; }
+// The slot's own objects stay with their parent; its callbacks on them go.
+CircleSelectionWidget::~CircleSelectionWidget() {
+    links.release();
+    delete deleteButton;
+}
 
 void CircleSelectionWidget::init(lv_obj_t* parent) {
     rowHeight = Theme::BTN_CIRC_H;
     indicatorWidth = Theme::BTN_CIRC_W / 3;
-    root = lv_button_create(parent);
+    holdRoot(lv_button_create(parent), [this] { indicator = colorBar = numberLabel = nullptr; });
     lv_obj_set_size(root, lv_pct(100), Theme::BTN_CIRC_H);
     lv_obj_set_pos(root, 0, 0);
     styleFlatBox(root, 0xF0F0F0, 0xB0B0B0, 1);
     lv_obj_remove_flag(root, LV_OBJ_FLAG_SCROLLABLE);
     lv_obj_set_style_shadow_width(root, 0, 0);
-    lv_obj_add_event_cb(root, onClicked, LV_EVENT_CLICKED, this);
+    links.addEventCb(root, onClicked, LV_EVENT_CLICKED, this);
     // The slot's width comes from the column's layout: keep the selected look at the edge.
-    lv_obj_add_event_cb(root, onSizeChanged, LV_EVENT_SIZE_CHANGED, this);
+    links.addEventCb(root, onSizeChanged, LV_EVENT_SIZE_CHANGED, this);
 
     deleteButton = new ButtonWidget();
     deleteButton->init(root);

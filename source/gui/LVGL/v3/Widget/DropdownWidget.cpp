@@ -20,14 +20,14 @@ std::string buildOptionsString(const std::vector<std::string>& items)
 DropdownWidget::~DropdownWidget()
 {
     // the dropdown and its caption stay with the parent; only the link back to this widget goes
-    if (root && lv_obj_is_valid(root)) lv_obj_remove_event_cb_with_user_data(root, onDropdownEvent, this);
+    links.release();
     root = nullptr;
     caption = nullptr;
 }
 
 void DropdownWidget::init(lv_obj_t* parent)
 {
-    root = lv_dropdown_create(parent);
+    holdRoot(lv_dropdown_create(parent));
     lv_obj_set_size(root, 120, 28);
     lv_obj_set_pos(root, 0, 0);
     lv_obj_set_style_bg_color(root, lv_color_hex(0xF0F0F0), LV_PART_MAIN);
@@ -40,9 +40,9 @@ void DropdownWidget::init(lv_obj_t* parent)
     lv_obj_set_style_text_font(root, FontManager::small(), LV_PART_MAIN);
     lv_obj_set_style_text_color(root, lv_color_hex(0x505050), LV_PART_MAIN);
 
-    lv_obj_add_event_cb(root, onDropdownEvent, LV_EVENT_VALUE_CHANGED, this);
+    links.addEventCb(root, onDropdownEvent, LV_EVENT_VALUE_CHANGED, this);
 
-    caption = lv_label_create(parent);
+    links.hold(caption, lv_label_create(parent));
     lv_label_set_text(caption, "");
 
     if (itemsPending) applyItems();

@@ -26,14 +26,13 @@ lv_obj_t* makeStepButton(lv_obj_t* parent, const char* text)
 
 Incrementer::~Incrementer()
 {
-    if (root && lv_obj_is_valid(root)) lv_obj_delete(root);
-    root = nullptr;
+    deleteRoot();
     if (subjectReady) lv_subject_deinit(&valueSubject);
 }
 
 void Incrementer::init(lv_obj_t* parent)
 {
-    root = lv_obj_create(parent);
+    holdRoot(lv_obj_create(parent), [this] { caption = valueBox = valueLabel = minusButton = plusButton = nullptr; });
     lv_obj_set_size(root, 100, 100);
     lv_obj_set_pos(root, 0, 0);
     styleFramedPanel(root);

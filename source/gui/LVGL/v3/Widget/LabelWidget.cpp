@@ -4,13 +4,12 @@ namespace GUI::V3 {
 
 LabelWidget::~LabelWidget()
 {
-    if (root && lv_obj_is_valid(root)) lv_obj_delete(root);
-    root = nullptr;
+    deleteRoot();
 }
 
 void LabelWidget::init(lv_obj_t* parent)
 {
-    root = lv_label_create(parent);
+    holdRoot(lv_label_create(parent));
 }
 
 void LabelWidget::setText(const std::string& text, int px, int py, const lv_font_t* font, lv_color_t color)

@@ -25,14 +25,12 @@ KeyColours coloursOf(NoteKeyType type, bool selected)
 
 NoteKeyWidget::~NoteKeyWidget()
 {
-    if (root && lv_obj_is_valid(root)) lv_obj_delete(root);
-    root = nullptr;
-    label = nullptr;
+    deleteRoot();
 }
 
 void NoteKeyWidget::init(lv_obj_t* parent)
 {
-    root = lv_button_create(parent);
+    holdRoot(lv_button_create(parent), [this] { label = nullptr; });
     styleFlatBox(root, coloursOf(type, selected).background, 0x808080);
     lv_obj_set_style_shadow_width(root, 0, LV_PART_MAIN);
     lv_obj_remove_flag(root, LV_OBJ_FLAG_SCROLLABLE);

@@ -22,9 +22,8 @@ double wrapPhase(double p) {
 
 PlayheadWidget::~PlayheadWidget() {
     if (subscribedTo) subscribedTo->unsubscribe(this);
-    if (parentObj) lv_obj_remove_event_cb_with_user_data(parentObj, onContainerSizeChanged, this);
-    if (root) lv_obj_delete(root);
-    root = nullptr;
+    // The callback on the parent goes with the other links, when the parent is still there.
+    deleteRoot();
 }
 
 std::chrono::steady_clock::time_point PlayheadWidget::now() const {
@@ -32,16 +31,18 @@ std::chrono::steady_clock::time_point PlayheadWidget::now() const {
 }
 
 void PlayheadWidget::init(lv_obj_t* parent) {
-    parentObj = parent;
-    root = lv_line_create(parent);
+    links.hold(parentObj, parent);
+    holdRoot(lv_line_create(parent));
     // a fixed box: moving the points then changes no layout
     lv_obj_set_size(root, lv_pct(100), lv_pct(100));
     lv_obj_set_style_line_color(root, lv_color_hex(0x1A1A1A), 0);
     lv_obj_set_style_line_width(root, 2, 0);
     lv_obj_remove_flag(root, LV_OBJ_FLAG_CLICKABLE);
-    phase = ProjectData::getInstance().getProject().playheadPhase;
+    const Project& project = ProjectData::getInstance().getProject();
+    phase = project.playheadPhase;
+    playing = project.isPlaying;
     lastReport = now();
-    lv_obj_add_event_cb(parent, onContainerSizeChanged, LV_EVENT_SIZE_CHANGED, this);
+    links.addEventCb(parent, onContainerSizeChanged, LV_EVENT_SIZE_CHANGED, this);
     if (Engine::EventDispatcher::_default) {
         subscribedTo = Engine::EventDispatcher::_default;
         subscribedTo->subscribe(
@@ -54,21 +55,42 @@ void PlayheadWidget::onContainerSizeChanged(lv_event_t* e) {
     if (self) self->update();
 }
 
+double PlayheadWidget::shownPhase(std::chrono::steady_clock::time_point t) const {
+    double p = phase;
+    const double since = std::chrono::duration<double>(t - lastReport).count();
+    if (since >= 0.0) p += since * rate;
+    return wrapPhase(p);
+}
+
+void PlayheadWidget::followPlayState(const Project& project) {
+    if (project.isPlaying == playing) return;
+    playing = project.isPlaying;
+    const auto t = now();
+    if (!playing) {
+        // The hand stays where the pause found it, short of the next quarter the engine
+        // would have reported (a stop seen late, off screen, runs no further).
+        const double ahead = std::chrono::duration<double>(t - lastReport).count() * rate;
+        const double toQuarter = 0.25 - std::fmod(phase, 0.25);
+        phase = wrapPhase(phase + std::clamp(ahead, 0.0, toQuarter));
+    } else {
+        // Nothing of the pause is extrapolated, and no rate is measured across it.
+        rate = static_cast<double>(project.bpm) / 240.0;
+        measureNext = false;
+    }
+    lastReport = t;
+}
+
 void PlayheadWidget::update() {
     if (!root || !parentObj) return;
     Project& project = ProjectData::getInstance().getProject();
+    followPlayState(project);
     const int32_t W = lv_obj_get_width(parentObj);
     const int32_t H = lv_obj_get_height(parentObj);
     const int32_t cx = W / 2;
     const int32_t cy = H / 2;
     const int32_t L = std::max<int32_t>(24, std::min(W, H) / 2 - static_cast<int32_t>(std::lround(22.0 * Theme::SCALE_UI))) +
                       static_cast<int32_t>(std::lround(10.0 * Theme::SCALE_UI));
-    double p = phase;
-    if (project.isPlaying) {
-        const double since = std::chrono::duration<double>(now() - lastReport).count();
-        if (since >= 0.0) p += since * rate;
-    }
-    p = wrapPhase(p);
+    const double p = project.isPlaying ? shownPhase(now()) : wrapPhase(phase);
     project.playheadPhase = p;
     const double a = 2.0 * M_PI * p - M_PI / 2.0;
     const lv_point_precise_t next[2] = {
@@ -86,6 +108,7 @@ lv_point_precise_t PlayheadWidget::getEnd() const { return points[1]; }
 
 void PlayheadWidget::onTransportState(const nlohmann::json& data) {
     Project& project = ProjectData::getInstance().getProject();
+    followPlayState(project);
     if (!project.isPlaying) return;
     if (data.is_object()) {
         const auto ph = data.find(Key::PlayheadPhase);
@@ -93,8 +116,9 @@ void PlayheadWidget::onTransportState(const nlohmann::json& data) {
             const double q = wrapPhase(ph->get<double>());
             const auto t = now();
             const double dt = std::chrono::duration<double>(t - lastReport).count();
-            // Two reports drained in one pass are not a measure of the rate.
-            if (dt >= kMinReportInterval) {
+            // Two reports drained in one pass are not a measure of the rate, nor is
+            // the first one after a start: it follows a phase the GUI only estimated.
+            if (measureNext && dt >= kMinReportInterval) {
                 double d = q - phase;
                 if (d > 0.5)
                     d -= 1.0;
@@ -102,6 +126,7 @@ void PlayheadWidget::onTransportState(const nlohmann::json& data) {
                     d += 1.0;
                 rate = d / dt;
             }
+            measureNext = true;
             lastReport = t;
             phase = q;
         }

@@ -19,6 +19,8 @@ class EventDispatcher;
 
 namespace GUI::V3 {
 
+struct Project;
+
 class PlayheadWidget : public AWidget {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -43,9 +45,16 @@ public:
 private:
     static void onContainerSizeChanged(lv_event_t* e);
     std::chrono::steady_clock::time_point now() const;
+    // The extrapolated phase at t.
+    double shownPhase(std::chrono::steady_clock::time_point t) const;
+    // A stop keeps the shown phase; a start extrapolates from then at the tempo's rate.
+    void followPlayState(const Project& project);
 
     double phase = 0.0;
     double rate = 0.0;
+    bool playing = false;
+    // False until a report of the current run arrived: the next one measures no rate.
+    bool measureNext = true;
     std::chrono::steady_clock::time_point lastReport{};
     Clock clock;
     Engine::EventDispatcher* subscribedTo = nullptr;

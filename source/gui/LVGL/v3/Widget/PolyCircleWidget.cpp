@@ -32,11 +32,8 @@ bool sameCircles(const std::vector<Circle>& a, const std::vector<Circle>& b) {
 }  // namespace
 
 PolyCircleWidget::~PolyCircleWidget() {
-    if (root) {
-        clean();
-        lv_obj_delete(root);
-        root = nullptr;
-    }
+    if (root) clean();
+    deleteRoot();
     lv_subject_deinit(&dotSubject);
     if (stylesReady) {
         lv_style_reset(&filledStyle);
@@ -45,7 +42,11 @@ PolyCircleWidget::~PolyCircleWidget() {
 }
 
 void PolyCircleWidget::init(lv_obj_t* parent) {
-    root = lv_obj_create(parent);
+    // Rings and dots go with the root.
+    holdRoot(lv_obj_create(parent), [this] {
+        dots.clear();
+        rings.clear();
+    });
     lv_obj_set_size(root, lv_pct(100), lv_pct(100));
     lv_obj_set_style_bg_opa(root, LV_OPA_TRANSP, 0);
     lv_obj_remove_flag(root, LV_OBJ_FLAG_SCROLLABLE);

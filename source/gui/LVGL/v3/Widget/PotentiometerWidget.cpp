@@ -29,9 +29,8 @@ lv_indev_t* eventIndev(lv_event_t* e)
 
 PotentiometerWidget::~PotentiometerWidget()
 {
-    if (root && lv_obj_is_valid(root)) lv_obj_remove_event_cb_with_user_data(root, onPotEvent, this);
-    if (nameLabel && lv_obj_is_valid(nameLabel))
-        lv_obj_remove_event_cb_with_user_data(nameLabel, onLabelDeleted, this);
+    // the knob and its name stay with the parent; only the links to this widget go
+    links.release();
     root = nullptr;
     marker = nullptr;
     nameLabel = nullptr;
@@ -39,7 +38,11 @@ PotentiometerWidget::~PotentiometerWidget()
 
 void PotentiometerWidget::init(lv_obj_t* parent)
 {
-    root = lv_obj_create(parent);
+    // the knob may go with its parent: forget it and its marker then
+    holdRoot(lv_obj_create(parent), [this] {
+        marker = nullptr;
+        dragging = false;
+    });
     lv_obj_set_size(root, size, size);
     lv_obj_set_pos(root, 0, 0);
     lv_obj_set_style_radius(root, LV_RADIUS_CIRCLE, LV_PART_MAIN);
@@ -49,7 +52,7 @@ void PotentiometerWidget::init(lv_obj_t* parent)
     lv_obj_set_style_border_color(root, lv_color_hex(0xB0B0B0), LV_PART_MAIN);
     lv_obj_set_style_pad_all(root, 0, LV_PART_MAIN);
     lv_obj_remove_flag(root, LV_OBJ_FLAG_SCROLLABLE);
-    lv_obj_add_event_cb(root, onPotEvent, LV_EVENT_ALL, this);
+    links.addEventCb(root, onPotEvent, LV_EVENT_ALL, this);
 
     marker = lv_obj_create(root);
     lv_obj_set_style_radius(marker, LV_RADIUS_CIRCLE, LV_PART_MAIN);
@@ -59,11 +62,10 @@ void PotentiometerWidget::init(lv_obj_t* parent)
     lv_obj_remove_flag(marker, LV_OBJ_FLAG_CLICKABLE);
     sizeMarker();
 
-    nameLabel = lv_label_create(parent);
+    links.hold(nameLabel, lv_label_create(parent));
     lv_label_set_text(nameLabel, "Pot");
     lv_obj_set_style_text_font(nameLabel, FontManager::small(), LV_PART_MAIN);
     lv_obj_set_style_text_color(nameLabel, lv_color_hex(0x505050), LV_PART_MAIN);
-    lv_obj_add_event_cb(nameLabel, onLabelDeleted, LV_EVENT_DELETE, this);
     alignName();
 
     commit(clampToRange(value));
@@ -176,18 +178,12 @@ void PotentiometerWidget::onPotEvent(lv_event_t* e)
 {
     lv_event_code_t code = lv_event_get_code(e);
     if (code != LV_EVENT_PRESSED && code != LV_EVENT_PRESSING && code != LV_EVENT_PRESS_LOST &&
-        code != LV_EVENT_RELEASED && code != LV_EVENT_DELETE)
+        code != LV_EVENT_RELEASED)
         return;
     auto* self = static_cast<PotentiometerWidget*>(lv_event_get_user_data(e));
     if (!self) return;
 
     switch (code) {
-    case LV_EVENT_DELETE:
-        // the knob went with its parent: forget it and its marker
-        self->root = nullptr;
-        self->marker = nullptr;
-        self->dragging = false;
-        break;
     case LV_EVENT_PRESSED:
         if (lv_indev_t* indev = eventIndev(e)) {
             lv_point_t p;
@@ -211,12 +207,6 @@ void PotentiometerWidget::onPotEvent(lv_event_t* e)
         self->dragging = false;
         break;
     }
-}
-
-void PotentiometerWidget::onLabelDeleted(lv_event_t* e)
-{
-    auto* self = static_cast<PotentiometerWidget*>(lv_event_get_user_data(e));
-    if (self) self->nameLabel = nullptr;
 }
 
 }  // namespace GUI::V3

@@ -41,7 +41,6 @@ public:
 
 private:
     static void onPotEvent(lv_event_t* e);
-    static void onLabelDeleted(lv_event_t* e);
     double clampToRange(double v) const;
     // stores v, places the marker, calls back when it moved
     void commit(double v);

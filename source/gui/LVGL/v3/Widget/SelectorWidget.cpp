@@ -41,14 +41,12 @@ void showToggle(lv_obj_t* button, lv_obj_t* label, bool on, uint32_t onFill)
 
 SelectorWidget::~SelectorWidget()
 {
-    if (root && lv_obj_is_valid(root)) lv_obj_delete(root);
-    root = nullptr;
-    caption = muteLabel = muteButton = soloLabel = soloButton = nullptr;
+    deleteRoot();
 }
 
 void SelectorWidget::init(lv_obj_t* parent)
 {
-    root = lv_obj_create(parent);
+    holdRoot(lv_obj_create(parent), [this] { caption = muteLabel = muteButton = soloLabel = soloButton = nullptr; });
     lv_obj_set_size(root, 100, 100);
     lv_obj_set_pos(root, 0, 0);
     styleFramedPanel(root);

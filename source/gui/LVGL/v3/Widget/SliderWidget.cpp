@@ -18,9 +18,7 @@ lv_slider_orientation_t lvOrientation(SliderOrientation o)
 
 SliderWidget::~SliderWidget()
 {
-    if (root && lv_obj_is_valid(root)) lv_obj_delete(root);
-    root = nullptr;
-    slider = nullptr;
+    deleteRoot();
 }
 
 int SliderWidget::clamped(int v) const
@@ -32,7 +30,7 @@ int SliderWidget::clamped(int v) const
 
 void SliderWidget::init(lv_obj_t* parent)
 {
-    root = lv_obj_create(parent);
+    holdRoot(lv_obj_create(parent), [this] { slider = nullptr; });
     lv_obj_set_style_bg_opa(root, LV_OPA_TRANSP, LV_PART_MAIN);
     lv_obj_set_style_border_width(root, 0, LV_PART_MAIN);
     lv_obj_set_style_pad_all(root, 0, LV_PART_MAIN);

@@ -31,12 +31,16 @@ std::vector<double> stepFractions(int n) {
 SubCircleWidget::~SubCircleWidget() {
     for (lv_observer_t* o : {stepCountObserver, colorObserver, subdivisionObserver, stepObserver})
         if (o) lv_observer_remove(o);
-    if (root) lv_obj_delete(root);
-    root = nullptr;
+    deleteRoot();
 }
 
 void SubCircleWidget::init(lv_obj_t* parent) {
-    root = lv_obj_create(parent);
+    // The ring, the dots and their callbacks go with the root.
+    holdRoot(lv_obj_create(parent), [this] {
+        dots.clear();
+        records.clear();
+        ring = placementArc = nullptr;
+    });
     lv_obj_set_size(root, 100, 100);
     lv_obj_set_pos(root, 0, 0);
     lv_obj_set_style_bg_color(root, lv_color_hex(0xCCCCCC), 0);
