@@ -39,8 +39,8 @@ void loopPass(benchmark::State& state, bool dense, bool reportEachPass = true) {
         if (phase == 0.0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     h.pass();
-    // Each pass also takes a report a little further on (a 5 ms pass at 120 bpm),
-    // so the line moves and its area is redrawn every time.
+    // With reportEachPass, each pass also takes a report a little further on (a
+    // 5 ms pass at 120 bpm), so the line moves and its area is redrawn every time.
     double phase = 0.25;
     for (auto _ : state) {
         if (reportEachPass) {
@@ -60,5 +60,5 @@ void BM_SequencerPassFourCirclesOf4x16NoReport(benchmark::State& state) { loopPa
 
 BENCHMARK(BM_SequencerPassDemo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SequencerPassFourCirclesOf4x16)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SequencerPassFourCirclesOf4x16NoReport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SequencerPassFourCirclesOf4x16NoReport)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
