@@ -33,7 +33,10 @@ MixModule::MixModule(const MixModule& other)
       nextFree(other.nextFree),
       released(other.released),
       levels(other.levels),
-      mixStrategy(other.mixStrategy) {}
+      mixStrategy(other.mixStrategy) {
+    // a voice's copy takes its first block without allocating
+    present.reserve(inputCount);
+}
 
 MixModule::~MixModule() = default;
 
