@@ -203,26 +203,37 @@ std::uint64_t AudioEngine::drain() {
 }
 
 std::size_t AudioEngine::prepareVoices(std::chrono::nanoseconds budget) {
-    const auto deadline = std::chrono::steady_clock::now() + budget;
-    std::size_t made = 0;
+    using Clock = std::chrono::steady_clock;
+    auto now = Clock::now();
+    const auto deadline = now + budget;
+    // A piece starts while one as long as the last still ends in time.
+    Clock::duration last{};
+    std::size_t done = 0;
+    const auto piece = [&](auto&& work) {
+        if (done > 0 && now + last > deadline) return false;
+        const auto begun = now;
+        if (!work()) return false;
+        ++done;
+        now = Clock::now();
+        last = now - begun;
+        return true;
+    };
     for (const auto& module : graph.getModules()) {
         auto* inst = dynamic_cast<Module::Instrument*>(module.get());
         if (!inst) continue;
-        while (inst->prepareVoices(1) > 0) {
-            ++made;
-            if (std::chrono::steady_clock::now() >= deadline) return made;
-        }
+        while (inst->wantsVoices())
+            if (!piece([&] { return inst->prepareVoices(1) > 0; })) break;
+        if (inst->wantsVoices()) return done;
     }
     // Then the graphs voices no longer play.
     for (const auto& module : graph.getModules()) {
         auto* inst = dynamic_cast<Module::Instrument*>(module.get());
         if (!inst) continue;
-        while (inst->dropRetiredVoice()) {
-            ++made;
-            if (std::chrono::steady_clock::now() >= deadline) return made;
+        while (piece([&] { return inst->dropRetiredVoice(); })) {
         }
+        if (now + last > deadline) return done;
     }
-    return made;
+    return done;
 }
 
 bool AudioEngine::advanceTransport() {

@@ -95,10 +95,10 @@ public:
     static bool leavesTemplatesAlone(const std::string& type);
     // Between blocks, after the drain: clones voice graphs ahead for the
     // instruments (see Instrument::prepareVoices), then deletes the graphs
-    // voices left (Instrument::dropRetiredVoice), until budget has passed;
-    // at least one piece when any is due. Returns the pieces done. The turn
-    // lasts the budget and one piece at most, whatever the instruments' size.
-    static constexpr std::chrono::microseconds kPrepareBudget{1000};
+    // voices left (Instrument::dropRetiredVoice), within budget: a piece
+    // starts only while one as long as the last would still end in time,
+    // and the first always. Returns the pieces done.
+    static constexpr std::chrono::microseconds kPrepareBudget{2000};
     std::size_t prepareVoices(std::chrono::nanoseconds budget = kPrepareBudget);
     // Report, phase advance, sequencer phases and one graph pass; nothing
     // while stopped. True when a block was rendered.

@@ -84,7 +84,8 @@ public:
         for (const auto& m : g.getModules()) {
             const std::string name = m->getName();
             byName.emplace(name, m.get());
-            const std::string suffix = "_" + std::to_string(m->getId());
+            std::string suffix(1, '_');
+            suffix += std::to_string(m->getId());
             if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
                 byName.emplace(name.substr(0, name.size() - suffix.size()), m.get());
         }

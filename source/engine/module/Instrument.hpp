@@ -50,6 +50,10 @@ public:
     // made before the templates may have changed (templatesMayHaveChanged)
     // is never used.
     void keepVoicesPrepared(bool on);
+    // Whether prepareVoices would clone.
+    bool wantsVoices() const {
+        return preparing && (preparedEpoch != templateEpoch || prepared.size() < voiceManager.getMaxVoices());
+    }
     // Clones up to budget more, up to one per voice, each with its first
     // block's buffers made; returns how many.
     std::size_t prepareVoices(std::size_t budget);

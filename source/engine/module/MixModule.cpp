@@ -34,7 +34,8 @@ MixModule::MixModule(const MixModule& other)
       released(other.released),
       levels(other.levels),
       mixStrategy(other.mixStrategy) {
-    present.reserve(inputPorts.size());
+    // a voice's copy takes its first block without allocating
+    present.reserve(inputCount);
 }
 
 MixModule::~MixModule() = default;
