@@ -16,6 +16,8 @@ namespace {
 constexpr auto kWatchPeriod = std::chrono::milliseconds(50);
 // How long the GUI process may take to end once the engine has stopped.
 constexpr auto kGUIGrace = std::chrono::seconds(3);
+// After SIGTERM, how long it may take to finish ending before SIGKILL.
+constexpr auto kTermGrace = std::chrono::seconds(1);
 
 sigset_t watchedSignals() {
     sigset_t set;
@@ -85,7 +87,7 @@ void App::watch() {
 
 void App::collectGUIProcess() {
     if (guiProcess <= 0 || guiEnded) return;
-    const auto until = std::chrono::steady_clock::now() + kGUIGrace;
+    auto until = std::chrono::steady_clock::now() + kGUIGrace;
     bool terminated = false;
     for (;;) {
         int ws = 0;
@@ -102,6 +104,7 @@ void App::collectGUIProcess() {
             if (terminated) break;
             ::kill(guiProcess, SIGTERM);
             terminated = true;
+            until = std::chrono::steady_clock::now() + kTermGrace;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -37,7 +37,8 @@ public:
 
 private:
     void watch();
-    // Waits for the GUI process to end (ending it when it lingers) and sets status.
+    // Waits for the GUI process to end and sets status; one that lingers 3 s
+    // gets SIGTERM, and SIGKILL a second later.
     void collectGUIProcess();
     void noteGUIEnd(int waitStatus);
 

@@ -36,6 +36,12 @@ std::vector<T*> modulesOf(Engine::AudioGraph& g) {
     return out;
 }
 
+int countOccurrences(const std::string& text, const std::string& piece) {
+    int n = 0;
+    for (auto pos = text.find(piece); pos != std::string::npos; pos = text.find(piece, pos + 1)) ++n;
+    return n;
+}
+
 class EngineHandlers : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -371,6 +377,61 @@ TEST_F(EngineHandlers, MalformedRequestsChangeNothing) {
     EXPECT_GT(Engine::Module::ModuleFactory::instance().createdCount(), created);
     EXPECT_EQ(handlerCount("ModuleUpdated"), 0u);
     fs::remove_all(dir);
+}
+
+// An endpoint must be one module, ':' and one port: anything else is refused
+// with a line naming the connection, never the library's exception text.
+TEST_F(EngineHandlers, MalformedConnectionsAreRefusedWithALineNamingThem) {
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* line; // after "Error loading instrument from path: "
+    };
+    const Case cases[] = {
+        {"oscout", "instrument_audio_out:in",
+         R"(ParseError: Connection "oscout" -> "instrument_audio_out:in": "from" is not a module:port pair (no ':'))"},
+        {"osc:out", "instrument_audio_outin",
+         R"(ParseError: Connection "osc:out" -> "instrument_audio_outin": "to" is not a module:port pair (no ':'))"},
+        {"", "instrument_audio_out:in",
+         R"(ParseError: Connection "" -> "instrument_audio_out:in": "from" is not a module:port pair (empty))"},
+        {":out", "instrument_audio_out:in",
+         R"(ParseError: Connection ":out" -> "instrument_audio_out:in": "from" is not a module:port pair (no module before ':'))"},
+        {"osc:out", "instrument_audio_out:",
+         R"(ParseError: Connection "osc:out" -> "instrument_audio_out:": "to" is not a module:port pair (no port after ':'))"},
+        {"osc:out:x", "instrument_audio_out:in",
+         R"(ParseError: Connection "osc:out:x" -> "instrument_audio_out:in": "from" is not a module:port pair (more than one ':'))"},
+        {"osc:out", "instrument_audio_out::in",
+         R"(ParseError: Connection "osc:out" -> "instrument_audio_out::in": "to" is not a module:port pair (more than one ':'))"},
+    };
+    const fs::path file = fs::temp_directory_path() / ("zv_engine_connection_" + std::to_string(::getpid()) + ".json");
+    auto write = [&](const std::string& from, const std::string& to) {
+        std::ofstream(file) << json{{"name", "C"},
+                                    {"modules", {{{"type", "oscillator"}, {"name", "osc"}},
+                                                 {{"type", "instrument_audio_out"}, {"name", "instrument_audio_out"}}}},
+                                    {"connections", {{{"from", from}, {"to", to}}}}}
+                                   .dump();
+    };
+    auto loadFile = [&] {
+        return deliver("instr_path", {{"instr", "C"}, {"path", file.string()}, {"track", 0}});
+    };
+    for (const Case& c : cases) {
+        write(c.from, c.to);
+        testing::internal::CaptureStderr();
+        loadFile();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(countOccurrences(err, "Error loading instrument from path: "), 1) << err;
+        EXPECT_NE(err.find(std::string("Error loading instrument from path: ") + c.line + "\n"), std::string::npos)
+            << c.from << " -> " << c.to << "\n" << err;
+        EXPECT_EQ(err.find("bad optional access"), std::string::npos) << err;
+        EXPECT_TRUE(engine.getRegistry().empty()) << c.from << " -> " << c.to;
+    }
+    gui.pump();
+    for (const auto& r : gui.received) ADD_FAILURE() << "unexpected reply " << r;
+    // The same file with a well-formed connection loads.
+    write("osc:out", "instrument_audio_out:in");
+    loadFile();
+    EXPECT_EQ(engine.getRegistry().size(), 1u);
+    fs::remove(file);
 }
 
 TEST_F(EngineHandlers, SceneGraphAndModuleInfoReplies) {

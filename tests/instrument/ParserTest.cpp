@@ -152,9 +152,12 @@ TEST(InstrumentParser, ErrorTexts) {
         {"endpoint not a string", R"({"name": "n", "modules": [], "connections": [{"from": 1, "to": "a:b"}]})",
          "[json.exception.type_error.302] type must be string, but is number"},
         {"endpoint without colon", R"({"name": "n", "modules": [], "connections": [{"from": "a:b", "to": "ab"}]})",
-         "bad optional access"},
+         R"(ParseError: Connection "a:b" -> "ab": "to" is not a module:port pair (no ':'))"},
         {"empty endpoint", R"({"name": "n", "modules": [], "connections": [{"from": "", "to": "a:b"}]})",
-         "bad optional access"},
+         R"(ParseError: Connection "" -> "a:b": "from" is not a module:port pair (empty))"},
+        {"endpoint with a line end, shown escaped and cut",
+         R"({"name": "n", "modules": [], "connections": [{"from": "a\nb", "to": ")" + std::string(70, 'x') + R"("}]})",
+         R"(ParseError: Connection "a\nb" -> ")" + std::string(64, 'x') + R"("...: "from" is not a module:port pair (no ':'))"},
     };
     for (const auto& c : cases) {
         const std::string got = errorOf([&] { InstrumentParser::parseFromString(c.text); });

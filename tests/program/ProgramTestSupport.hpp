@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -195,6 +198,12 @@ protected:
         ASSERT_FALSE(x->display.empty()) << "Xvfb did not start";
         ::setenv("DISPLAY", x->display.c_str(), 1);
     }
+    // The files of this test's two mailbox segments.
+    std::vector<std::string> segmentFiles() const {
+        const std::string suffix = std::getenv("ZEPHROVALUNE_SEGMENT_SUFFIX");
+        return {"/dev/shm/ZephrovaluneSharedMemory_GUIToAudio" + suffix,
+                "/dev/shm/ZephrovaluneSharedMemory_AudioToGUI" + suffix};
+    }
     bool noCoreFile() const {
         for (const auto& e : fs::directory_iterator(dir))
             if (e.path().filename().string().rfind("core", 0) == 0) return false;
@@ -204,6 +213,20 @@ protected:
     fs::path dir;
     std::optional<Xserver> x;
 };
+
+// Runs f in a child process as uid (and gid) `uid`: f's result as the exit
+// status, or -1 when the child could not become that user or did not end normally.
+template <typename F>
+int asUser(uid_t uid, F f) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(125);
+        ::_exit(f());
+    }
+    int st = 0;
+    if (child < 0 || ::waitpid(child, &st, 0) != child || !WIFEXITED(st) || WEXITSTATUS(st) == 125) return -1;
+    return WEXITSTATUS(st);
+}
 
 // xdotool on the test's display; true when it succeeded.
 inline bool xdo(const std::string& args) {

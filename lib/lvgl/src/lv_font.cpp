@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <unordered_map>
 
 namespace lvgl {
@@ -49,9 +48,14 @@ std::vector<unsigned char> & system_font_bytes()
     if(!tried) {
         tried = true;
         for(const char * path : kSystemFonts) {
-            std::ifstream f(path, std::ios::binary);
+            // Read whole: a byte-wise read holds up the first use of a font (at start-up) for long.
+            std::ifstream f(path, std::ios::binary | std::ios::ate);
             if(!f) continue;
-            bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+            const std::streamoff size = f.tellg();
+            if(size <= 0) continue;
+            bytes.resize(static_cast<size_t>(size));
+            f.seekg(0);
+            if(!f.read(reinterpret_cast<char *>(bytes.data()), size)) bytes.clear();
             if(!bytes.empty()) break;
         }
     }

@@ -6,6 +6,29 @@
 
 namespace Engine::Config {
 
+namespace {
+
+// What keeps an endpoint from being one module:port pair; null when nothing does.
+const char* endpointFault(const std::string& text) {
+    const auto colon = text.find(':');
+    if (text.empty()) return "empty";
+    if (colon == std::string::npos) return "no ':'";
+    if (colon == 0) return "no module before ':'";
+    if (colon + 1 == text.size()) return "no port after ':'";
+    if (text.find(':', colon + 1) != std::string::npos) return "more than one ':'";
+    return nullptr;
+}
+
+// An endpoint as the message shows it: quoted, escaped, at most 64 bytes.
+std::string shown(const std::string& text) {
+    constexpr std::size_t kShown = 64;
+    const std::string head = nlohmann::json(text.substr(0, kShown))
+                                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return text.size() > kShown ? head + "..." : head;
+}
+
+} // namespace
+
 std::optional<PortReference> PortReference::parse(const std::string& text) {
     const auto colon = text.find(':');
     if (text.empty() || colon == std::string::npos) return std::nullopt;
@@ -70,12 +93,21 @@ void from_json(const nlohmann::json& j, ModuleConfig& m) {
 }
 
 void from_json(const nlohmann::json& j, ConnectionConfig& c) {
-    const auto from = PortReference::parse(j.at("from").get<std::string>());
-    c.fromModule = from.value().module;
-    c.fromPort = from.value().port;
-    const auto to = PortReference::parse(j.at("to").get<std::string>());
-    c.toModule = to.value().module;
-    c.toPort = to.value().port;
+    const std::string fromText = j.at("from").get<std::string>();
+    const std::string toText = j.at("to").get<std::string>();
+    auto check = [&](const char* key, const std::string& text) {
+        if (const char* fault = endpointFault(text))
+            throw ParseError("Connection " + shown(fromText) + " -> " + shown(toText) + ": \"" + key +
+                             "\" is not a module:port pair (" + fault + ")");
+    };
+    check("from", fromText);
+    check("to", toText);
+    const PortReference from = *PortReference::parse(fromText);
+    const PortReference to = *PortReference::parse(toText);
+    c.fromModule = from.module;
+    c.fromPort = from.port;
+    c.toModule = to.module;
+    c.toPort = to.port;
 }
 
 void from_json(const nlohmann::json& j, InstrumentConfig& c) {

@@ -64,7 +64,9 @@ public:
     // "Path holds a NUL character"; otherwise as parseFromString.
     static InstrumentConfig parseFromFile(const std::filesystem::path& path);
     // Strict JSON (no comments, nothing after the value). Errors are the JSON
-    // library's exceptions, ParseError or std::bad_optional_access.
+    // library's exceptions or ParseError; a connection endpoint that is not
+    // exactly one non-empty module, ':' and a non-empty port is a ParseError
+    // naming the connection.
     static InstrumentConfig parseFromString(const std::string& text);
     static ModuleConfig parseModule(const nlohmann::json& j);
     static ConnectionConfig parseConnection(const nlohmann::json& j);

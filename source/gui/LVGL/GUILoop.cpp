@@ -1,6 +1,5 @@
 #include "gui/LVGL/GUILoop.hpp"
 
-#include <SDL.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -29,14 +28,11 @@ void handleLVGLQuit(lv_event_t* e) {
     GUILoop::sendQuit(dispatcher);
 }
 
-// The same way out as a closed window: SDL's quit deletes the window's
-// display, whose hook sends "QuitApplication", and the process ends.
+// The same way out as a closed window, taken at once, before another frame
+// is drawn: deleting the window's display runs its hook, which sends
+// "QuitApplication", and the window driver ends the process.
 void quitAsOnClose() {
-    if (lv_display_get_default() && SDL_WasInit(SDL_INIT_EVENTS)) {
-        SDL_Event quit{};
-        quit.type = SDL_QUIT;
-        if (SDL_PushEvent(&quit) == 1) return;
-    }
+    if (lv_display_t* display = lv_display_get_default()) lv_display_delete(display);
     GUILoop::sendQuit(Engine::EventDispatcher::_default);
     std::fflush(stdout);
     std::exit(0);

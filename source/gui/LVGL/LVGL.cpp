@@ -78,7 +78,9 @@ void requireDisplay() {
 void onQuitSignal(int) { GUILoop::requestQuit(); }
 
 // SIGINT and SIGTERM take the window-close path; the engine process dying
-// sends SIGTERM. The engine process blocked these signals before the fork.
+// sends SIGTERM. The engine process blocked these signals before the fork;
+// they stay blocked until acceptSignals, so every thread started before
+// (SDL's, the mailbox reader) leaves them to the main thread.
 void takeSignals(pid_t engineProcess) {
     struct sigaction sa {};
     sa.sa_handler = onQuitSignal;
@@ -92,6 +94,16 @@ void takeSignals(pid_t engineProcess) {
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+// Main thread: a signal that came earlier is handled here; later ones cut
+// the loop's sleep short.
+void acceptSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGCHLD);
     sigaddset(&set, SIGUSR1);
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
@@ -99,7 +111,8 @@ void takeSignals(pid_t engineProcess) {
 
 // Both screens, the sequencer screen first: its components subscribe and
 // send first. They live as long as the process. Keys always go to the
-// sequencer screen, whichever screen is shown.
+// sequencer screen, whichever screen is shown. A quit asked for meanwhile
+// leaves the rest undone: the loop's first pass ends the process.
 void setUpScreens() {
     V3::ScreenManager& manager = V3::ScreenManager::getInstance();
     auto* sequencer = new V3::SequencerScreen();
@@ -107,6 +120,7 @@ void setUpScreens() {
     manager.addScreen(V3::ScreenName::Sequencer, sequencer);
     manager.addScreen(V3::ScreenName::Instrument, instrument);
     sequencer->init();
+    if (GUILoop::quitRequested()) return;
     instrument->init();
     manager.switchToScreen(V3::ScreenName::Sequencer);
     lv_group_t* group = lv_group_create();
@@ -168,8 +182,10 @@ void setUpScreens() {
 
     GUILoop::installQuitHook(display, dispatcher);
     inbound->startReaderThread();
+    acceptSignals();
 
-    setUpScreens();
+    // Asked to quit already: the loop's first pass ends the process.
+    if (!GUILoop::quitRequested()) setUpScreens();
     GUILoop::run();
 }
 

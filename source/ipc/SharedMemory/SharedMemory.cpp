@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 
 #include "common/Logger.hpp"
 #include "common/MessageKeys.hpp"
+#include "ipc/SharedMemory/SegmentTakenError.hpp"
 
 namespace bip = boost::interprocess;
 
@@ -151,14 +154,22 @@ SharedMemory::~SharedMemory() {
 
 void SharedMemory::create() {
     const std::string obj = objectName(segmentName);
-    bip::shared_memory_object::remove(obj.c_str());
+    // A segment left by an earlier run is discarded, with whatever it held.
+    const int unlinkError = ::shm_unlink(obj.c_str()) == 0 ? 0 : errno;
 
     bip::permissions perm;
-    perm.set_permissions(0644);
-    auto seg = std::make_unique<bip::shared_memory_object>(bip::create_only, obj.c_str(),
-                                                           bip::read_write, perm);
-    seg->truncate(sizeof(SharedMailbox));
+    perm.set_permissions(kSegmentMode);
+    std::unique_ptr<bip::shared_memory_object> seg;
+    try {
+        seg = std::make_unique<bip::shared_memory_object>(bip::create_only, obj.c_str(), bip::read_write, perm);
+    } catch (const bip::interprocess_exception&) {
+        if (unlinkError != 0 && unlinkError != ENOENT) throw SegmentTakenError(obj, unlinkError);
+        throw;
+    }
     const int fd = seg->get_mapping_handle().handle;
+    // On the descriptor: the file-creation mask does not apply.
+    if (::fchmod(fd, kSegmentMode) != 0) throw std::runtime_error(errorText("fchmod failed", errno));
+    seg->truncate(sizeof(SharedMailbox));
     const int frc = posix_fallocate(fd, 0, sizeof(SharedMailbox));
     if (frc != 0 && frc != EOPNOTSUPP && frc != EINVAL)
         throw std::runtime_error(errorText("posix_fallocate failed", frc));

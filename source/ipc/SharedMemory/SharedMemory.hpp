@@ -1,8 +1,8 @@
 #pragma once
 // One process's handle on a POSIX shared-memory mailbox: a single message
 // slot guarded by a process-shared robust mutex, with a futex word that
-// waiters sleep on. Role "audio" creates the segment afresh, role "gui"
-// opens it.
+// waiters sleep on. Role "audio" creates the segment afresh (mode 0600;
+// SegmentTakenError when an old one cannot be removed), role "gui" opens it.
 //
 // Every lock and wait is bounded, and nothing in the block belongs to one
 // waiter, so a peer killed anywhere (waiting, sending, holding the lock)
@@ -42,6 +42,8 @@ inline constexpr std::size_t kMailboxDataSize = 65536;
 inline constexpr std::chrono::milliseconds kSendTimeout{2000};
 // Reader thread's wait per turn; stopReaderThread signals it to end sooner.
 inline constexpr std::chrono::milliseconds kReaderPoll{100};
+// A created segment's mode: both processes run as the same user.
+inline constexpr unsigned kSegmentMode = 0600;
 
 inline const std::string kGUIToAudioSegment = "ZephrovaluneSharedMemory_GUIToAudio";
 inline const std::string kAudioToGUISegment = "ZephrovaluneSharedMemory_AudioToGUI";
