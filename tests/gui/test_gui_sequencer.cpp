@@ -826,6 +826,8 @@ TEST_F(GuiSequencer, PassesRedrawOnlyWhatChangedAndShowWhatAFullRedrawShows) {
     SubCircleComponent* pnl = panel();
     ASSERT_EQ(pnl->tiles.size(), 2u);
     PlayheadWidget* head = view()->getPlayhead();
+    // Time stands still, so a playing hand moves only with a report.
+    head->setClock([t = std::chrono::steady_clock::now()] { return t; });
     auto movePlayhead = [&](double phase) {
         project().isPlaying = true;
         for (auto& e : h.dispatcher->handlers.at("transport_state")) e.handler({{"playhead_phase", phase}});
