@@ -218,20 +218,20 @@ std::size_t AudioEngine::prepareVoices(std::chrono::nanoseconds budget) {
         last = now - begun;
         return true;
     };
+    // First the graphs voices no longer play: the clones then reuse their memory.
+    for (const auto& module : graph.getModules()) {
+        auto* inst = dynamic_cast<Module::Instrument*>(module.get());
+        if (!inst) continue;
+        while (piece([&] { return inst->dropRetiredVoice(); })) {
+        }
+        if (done > 0 && now + last > deadline) return done;
+    }
     for (const auto& module : graph.getModules()) {
         auto* inst = dynamic_cast<Module::Instrument*>(module.get());
         if (!inst) continue;
         while (inst->wantsVoices())
             if (!piece([&] { return inst->prepareVoices(1) > 0; })) break;
         if (inst->wantsVoices()) return done;
-    }
-    // Then the graphs voices no longer play.
-    for (const auto& module : graph.getModules()) {
-        auto* inst = dynamic_cast<Module::Instrument*>(module.get());
-        if (!inst) continue;
-        while (piece([&] { return inst->dropRetiredVoice(); })) {
-        }
-        if (now + last > deadline) return done;
     }
     return done;
 }
