@@ -93,11 +93,12 @@ public:
     // and read-only ones, loading or deleting a whole instrument); any other
     // makes the voices cloned ahead unusable.
     static bool leavesTemplatesAlone(const std::string& type);
-    // Between blocks, after the drain: deletes the graphs voices left
-    // (Instrument::dropRetiredVoice), then clones voice graphs ahead for the
-    // instruments (see Instrument::prepareVoices), within budget: a piece
-    // starts only while one as long as the last would still end in time,
-    // and the first always. Returns the pieces done.
+    // Between blocks, after the drain: clones voice graphs ahead for the
+    // instruments (see Instrument::prepareVoices), then deletes the graphs
+    // voices left (Instrument::dropRetiredVoice), within budget: a piece
+    // starts only while one of the instrument's clones (as long as its last
+    // one) would still end in time, and the first always. Returns the pieces
+    // done.
     static constexpr std::chrono::microseconds kPrepareBudget{2000};
     std::size_t prepareVoices(std::chrono::nanoseconds budget = kPrepareBudget);
     // Report, phase advance, sequencer phases and one graph pass; nothing

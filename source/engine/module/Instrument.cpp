@@ -119,9 +119,11 @@ std::size_t Instrument::prepareVoices(std::size_t budget) {
     }
     std::size_t made = 0;
     for (; made < budget && prepared.size() < voiceManager.getMaxVoices(); ++made) {
+        const auto begun = std::chrono::steady_clock::now();
         auto voiceGraph = graph.clone();
         voiceGraph->prepareBuffers(blockFrames);
         prepared.push_back(std::move(voiceGraph));
+        lastCloneTime = std::chrono::steady_clock::now() - begun;
     }
     return made;
 }

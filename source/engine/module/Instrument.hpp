@@ -6,6 +6,7 @@
 // the engine's message handlers.
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -60,6 +61,9 @@ public:
     // Deletes one graph that a voice played before its last note-on, or a
     // prepared clone that went stale; false when none is left. Between blocks.
     bool dropRetiredVoice();
+    bool hasRetiredVoices() const { return !retired.empty(); }
+    // How long the last clone made ahead took (zero before the first).
+    std::chrono::steady_clock::duration cloneTime() const { return lastCloneTime; }
     // Prepared clones that a note-on may still take.
     std::size_t preparedVoices() const { return preparedEpoch == templateEpoch ? prepared.size() : 0; }
     // Called after anything that may have edited an instrument's template
@@ -110,6 +114,7 @@ private:
     // clone's for every voice, with room to spare.
     static constexpr std::size_t kRetiredRoom = 3 * kVoiceCount;
     std::vector<std::unique_ptr<AudioGraph>> retired;
+    std::chrono::steady_clock::duration lastCloneTime{};
 };
 
 } // namespace Engine::Module
