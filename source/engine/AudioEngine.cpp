@@ -208,8 +208,8 @@ std::size_t AudioEngine::prepareVoices(std::chrono::nanoseconds budget) {
     const auto deadline = now + budget;
     std::size_t done = 0;
     // The first piece always; another only while one of the instrument's
-    // clones still ends in time (deleting a graph takes less).
-    const auto fits = [&](const Module::Instrument& inst) { return done == 0 || now + inst.cloneTime() <= deadline; };
+    // pieces still ends in time (deleting a graph takes less).
+    const auto fits = [&](const Module::Instrument& inst) { return done == 0 || now + inst.pieceTime() <= deadline; };
     for (const auto& module : graph.getModules()) {
         auto* inst = dynamic_cast<Module::Instrument*>(module.get());
         if (!inst) continue;
