@@ -206,32 +206,30 @@ std::size_t AudioEngine::prepareVoices(std::chrono::nanoseconds budget) {
     using Clock = std::chrono::steady_clock;
     auto now = Clock::now();
     const auto deadline = now + budget;
-    // A piece starts while one as long as the last still ends in time.
-    Clock::duration last{};
     std::size_t done = 0;
-    const auto piece = [&](auto&& work) {
-        if (done > 0 && now + last > deadline) return false;
-        const auto begun = now;
-        if (!work()) return false;
-        ++done;
-        now = Clock::now();
-        last = now - begun;
-        return true;
-    };
+    // The first piece always; another only while one of the instrument's
+    // pieces still ends in time (deleting a graph takes less).
+    const auto fits = [&](const Module::Instrument& inst) { return done == 0 || now + inst.pieceTime() <= deadline; };
     for (const auto& module : graph.getModules()) {
         auto* inst = dynamic_cast<Module::Instrument*>(module.get());
         if (!inst) continue;
-        while (inst->wantsVoices())
-            if (!piece([&] { return inst->prepareVoices(1) > 0; })) break;
-        if (inst->wantsVoices()) return done;
+        while (inst->wantsVoices()) {
+            if (!fits(*inst)) return done;
+            if (inst->prepareVoices(1) == 0) break;
+            ++done;
+            now = Clock::now();
+        }
     }
     // Then the graphs voices no longer play.
     for (const auto& module : graph.getModules()) {
         auto* inst = dynamic_cast<Module::Instrument*>(module.get());
         if (!inst) continue;
-        while (piece([&] { return inst->dropRetiredVoice(); })) {
+        while (inst->hasRetiredVoices()) {
+            if (!fits(*inst)) return done;
+            inst->dropRetiredVoice();
+            ++done;
+            now = Clock::now();
         }
-        if (now + last > deadline) return done;
     }
     return done;
 }

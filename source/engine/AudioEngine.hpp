@@ -96,8 +96,9 @@ public:
     // Between blocks, after the drain: clones voice graphs ahead for the
     // instruments (see Instrument::prepareVoices), then deletes the graphs
     // voices left (Instrument::dropRetiredVoice), within budget: a piece
-    // starts only while one as long as the last would still end in time,
-    // and the first always. Returns the pieces done.
+    // starts only while one of the instrument's pieces (as long as its last
+    // ones) would still end in time, and the first always. Returns the
+    // pieces done.
     static constexpr std::chrono::microseconds kPrepareBudget{2000};
     std::size_t prepareVoices(std::chrono::nanoseconds budget = kPrepareBudget);
     // Report, phase advance, sequencer phases and one graph pass; nothing

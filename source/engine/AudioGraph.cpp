@@ -362,14 +362,13 @@ std::unique_ptr<AudioGraph> AudioGraph::clone() const {
 }
 
 void AudioGraph::prepareBuffers(std::size_t frames) {
-    // An input fed by several outputs queues one signal from each.
-    constexpr std::size_t kQueued = 4;
-    for (const auto& m : modules) {
+    for (const auto& m : modules)
         for (const auto& p : m->getOutputPorts())
             if (p) p->prepareBlock(frames);
-        for (const auto& p : m->getInputPorts())
-            if (p) p->reserve(kQueued);
-    }
+    // Only linked inputs receive; one fed by several outputs queues one
+    // signal from each.
+    constexpr std::size_t kQueued = 4;
+    for (const auto& c : connections) c->getTarget()->reserve(kQueued);
 }
 
 // ---- reports ----

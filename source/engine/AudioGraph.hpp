@@ -73,7 +73,7 @@ public:
     std::unique_ptr<AudioGraph> clone() const;
 
     // Between blocks, for a graph about to play: every output port makes its
-    // first block of `frames` now and every input has room for its queue, so
+    // first block of `frames` now and every linked input has room for its queue, so
     // that the first pass allocates (and first touches) none of it.
     void prepareBuffers(std::size_t frames);
 

@@ -41,7 +41,8 @@ std::vector<double> playWithEdit(bool prepared) {
     render(1);
     // two taken, made again between the next blocks
     EXPECT_EQ(inst->preparedVoices(), prepared ? Engine::Module::Instrument::kVoiceCount - 2 : 0u);
-    EXPECT_EQ(prepareAll(), prepared ? 2u : 0u);
+    EXPECT_EQ(prepareAll() > 0, prepared);
+    EXPECT_EQ(inst->preparedVoices(), prepared ? Engine::Module::Instrument::kVoiceCount : 0u);
     render(20);
     // the pitch knob turned, and a note in the very next block
     e.handle(Event::ModuleUpdated,
@@ -98,8 +99,9 @@ TEST(EnginePreparedVoices, DrainedMessagesThatMayEditATemplateDropTheClones) {
     EXPECT_EQ(inst->preparedVoices(), 0u);
 }
 
-// A turn prepares until its time is up, at least one clone when any is
-// wanted, never more than the voices need; across instruments in turn.
+// A turn prepares until its time is up, at least one piece (a clone, or its
+// buffers) when any is due, never more than the voices need; the
+// instruments one after the other.
 TEST(EnginePreparedVoices, ATurnPreparesForItsTimeAndAtLeastOne) {
     using Engine::Module::Instrument;
     ZvTest::OfflineEngine e;
@@ -109,11 +111,16 @@ TEST(EnginePreparedVoices, ATurnPreparesForItsTimeAndAtLeastOne) {
     auto& engine = e.get();
     EXPECT_EQ(engine.prepareVoices(std::chrono::nanoseconds(0)), 1u);
     EXPECT_EQ(first->preparedVoices(), 1u);
-    for (std::size_t turn = 1; turn < Instrument::kVoiceCount + 1; ++turn)
-        EXPECT_EQ(engine.prepareVoices(std::chrono::nanoseconds(0)), 1u);
+    std::size_t turns = 1;
+    while (first->wantsVoices()) {
+        ASSERT_EQ(engine.prepareVoices(std::chrono::nanoseconds(0)), 1u);
+        ASSERT_EQ(second->preparedVoices(), 0u);
+        ++turns;
+    }
+    // a clone and its buffers for every voice
+    EXPECT_EQ(turns, 2 * Instrument::kVoiceCount);
     EXPECT_EQ(first->preparedVoices(), Instrument::kVoiceCount);
-    EXPECT_EQ(second->preparedVoices(), 1u);
-    EXPECT_EQ(engine.prepareVoices(std::chrono::hours(1)), Instrument::kVoiceCount - 1);
+    EXPECT_EQ(engine.prepareVoices(std::chrono::hours(1)), 2 * Instrument::kVoiceCount);
     EXPECT_EQ(second->preparedVoices(), Instrument::kVoiceCount);
     EXPECT_EQ(engine.prepareVoices(std::chrono::hours(1)), 0u);
 }
@@ -135,8 +142,9 @@ TEST(EnginePreparedVoices, AVoicesOldGraphIsDeletedBetweenBlocks) {
     ASSERT_TRUE(inst->getVoiceManager().getActiveVoices().empty());
     e.noteOn(0, 62, 100); // takes the freed voice again
     e.render();
-    std::size_t done = 0;
-    while (const std::size_t n = e.prepare()) done += n;
-    EXPECT_EQ(done, 2u); // the clone taken, made again, and the old graph deleted
-    EXPECT_FALSE(inst->dropRetiredVoice());
+    EXPECT_TRUE(inst->hasRetiredVoices());
+    while (e.prepare() > 0) {
+    }
+    EXPECT_FALSE(inst->hasRetiredVoices());
+    EXPECT_EQ(inst->preparedVoices(), Engine::Module::Instrument::kVoiceCount);
 }

@@ -127,7 +127,10 @@ Instrument::VoiceOutput* Instrument::outputOf(const Core::Voice* voice) {
 
 void Instrument::keepVoicesPrepared(bool on) {
     preparing = on;
-    if (!on) prepared.clear();
+    if (!on) {
+        prepared.clear();
+        lastUnprimed = false;
+    }
 }
 
 std::size_t Instrument::prepareVoices(std::size_t budget) {
@@ -137,13 +140,24 @@ std::size_t Instrument::prepareVoices(std::size_t budget) {
         // dropped piece by piece in later turns
         for (auto& stale : prepared) retire(std::move(stale));
         prepared.clear();
+        lastUnprimed = false;
         preparedEpoch = templateEpoch;
     }
+    using Clock = std::chrono::steady_clock;
     std::size_t made = 0;
-    for (; made < budget && prepared.size() < voiceManager.getMaxVoices(); ++made) {
-        auto voiceGraph = graph.clone();
-        voiceGraph->prepareBuffers(blockFrames);
-        prepared.push_back(std::move(voiceGraph));
+    for (; made < budget; ++made) {
+        const auto begun = Clock::now();
+        if (lastUnprimed) {
+            prepared.back()->prepareBuffers(blockFrames);
+            lastUnprimed = false;
+            primeTime = Clock::now() - begun;
+        } else if (prepared.size() < voiceManager.getMaxVoices()) {
+            prepared.push_back(graph.clone());
+            lastUnprimed = true;
+            cloneTime = Clock::now() - begun;
+        } else {
+            break;
+        }
     }
     return made;
 }
@@ -166,6 +180,9 @@ void Instrument::startNote(int note, float velocity) {
     if (!target) return;
     std::unique_ptr<AudioGraph> voiceGraph;
     if (!prepared.empty() && preparedEpoch == templateEpoch) {
+        // one with its buffers made first
+        if (lastUnprimed && prepared.size() > 1) std::swap(prepared.back(), prepared[prepared.size() - 2]);
+        else lastUnprimed = false;
         voiceGraph = std::move(prepared.back());
         prepared.pop_back();
     } else {

@@ -5,7 +5,9 @@
 // Engine thread only: process inside graph processing, everything else from
 // the engine's message handlers.
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -50,16 +52,20 @@ public:
     // made before the templates may have changed (templatesMayHaveChanged)
     // is never used.
     void keepVoicesPrepared(bool on);
-    // Whether prepareVoices would clone.
+    // Whether prepareVoices has a piece to do.
     bool wantsVoices() const {
-        return preparing && (preparedEpoch != templateEpoch || prepared.size() < voiceManager.getMaxVoices());
+        return preparing &&
+               (preparedEpoch != templateEpoch || lastUnprimed || prepared.size() < voiceManager.getMaxVoices());
     }
-    // Clones up to budget more, up to one per voice, each with its first
-    // block's buffers made; returns how many.
+    // Up to budget pieces of preparation, each a clone (up to one per voice)
+    // or the making of a clone's first block's buffers; returns how many.
     std::size_t prepareVoices(std::size_t budget);
     // Deletes one graph that a voice played before its last note-on, or a
     // prepared clone that went stale; false when none is left. Between blocks.
     bool dropRetiredVoice();
+    bool hasRetiredVoices() const { return !retired.empty(); }
+    // How long the longer of the last two pieces took (zero before the first).
+    std::chrono::steady_clock::duration pieceTime() const { return std::max(cloneTime, primeTime); }
     // Prepared clones that a note-on may still take.
     std::size_t preparedVoices() const { return preparedEpoch == templateEpoch ? prepared.size() : 0; }
     // Called after anything that may have edited an instrument's template
@@ -126,6 +132,9 @@ private:
     // clone's for every voice, with room to spare.
     static constexpr std::size_t kRetiredRoom = 3 * kVoiceCount;
     std::vector<std::unique_ptr<AudioGraph>> retired;
+    // The last prepared clone still lacks its buffers.
+    bool lastUnprimed = false;
+    std::chrono::steady_clock::duration cloneTime{}, primeTime{};
 };
 
 } // namespace Engine::Module
