@@ -47,6 +47,13 @@ bool hasFreshPorts(Module::IModule& source, Module::IModule& copy) {
     return true;
 }
 
+const char* const kCycleError = "Cycle detected in AudioGraph - cannot process";
+
+// A graph without an order processes nothing; the reason goes to standard error.
+void reportOrderError(const char* why) {
+    std::cerr << "AudioGraph::updateExecutionOrder error: " << why << std::endl;
+}
+
 Module::IModule* ownerOfOutput(const AudioGraph::ModuleList& modules, const Port::OutputPort* port) {
     if (!port) return nullptr;
     for (const auto& m : modules)
@@ -223,7 +230,7 @@ void AudioGraph::updateExecutionOrder() {
     try {
         executionOrder = topologicalSort();
     } catch (const std::exception& e) {
-        std::cerr << "AudioGraph::updateExecutionOrder error: " << e.what() << std::endl;
+        reportOrderError(e.what());
         executionOrder.clear();
     }
 }
@@ -298,7 +305,7 @@ AudioGraph::ExecutionOrder AudioGraph::topologicalSort() const {
         scratch.links.emplace_back(s, t);
     }
     ExecutionOrder order;
-    if (!sortLinks(modules, order)) throw std::runtime_error("Cycle detected in AudioGraph - cannot process");
+    if (!sortLinks(modules, order)) throw std::runtime_error(kCycleError);
     return order;
 }
 
@@ -354,8 +361,7 @@ std::unique_ptr<AudioGraph> AudioGraph::clone() const {
         if (sc != tc) scratch.links.emplace_back(sc, tc);
     }
     if (!sortLinks(copy->modules, copy->executionOrder)) {
-        std::cerr << "AudioGraph::updateExecutionOrder error: Cycle detected in AudioGraph - cannot process"
-                  << std::endl;
+        reportOrderError(kCycleError);
         copy->executionOrder.clear();
     }
     return copy;
