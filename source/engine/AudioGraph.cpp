@@ -367,10 +367,47 @@ std::unique_ptr<AudioGraph> AudioGraph::clone() const {
     return copy;
 }
 
+std::size_t AudioGraph::blocksInFlight() const {
+    constexpr std::size_t kKept = static_cast<std::size_t>(-1);
+    std::unordered_map<const Port::InputPort*, std::size_t> place;
+    for (std::size_t i = 0; i < executionOrder.size(); ++i)
+        for (const auto& in : executionOrder[i]->getInputPorts())
+            if (in) place.emplace(in.get(), i);
+    // how many blocks are let go of after each place
+    std::vector<std::size_t> freed(executionOrder.size(), 0);
+    std::size_t live = 0, most = 0;
+    for (std::size_t i = 0; i < executionOrder.size(); ++i) {
+        for (const auto& out : executionOrder[i]->getOutputPorts()) {
+            if (!out || out->getType() != Signal::SignalType::Audio) continue;
+            std::size_t lastUse = kKept;
+            for (const auto& in : out->getConnections()) {
+                if (!in || in->getType() != Signal::SignalType::Audio) continue;
+                const auto at = place.find(in.get());
+                // a receiver outside the order, or one run before the sender, holds it on
+                if (at == place.end() || at->second <= i) {
+                    lastUse = kKept;
+                    break;
+                }
+                lastUse = lastUse == kKept ? at->second : std::max(lastUse, at->second);
+            }
+            ++live;
+            if (lastUse != kKept) ++freed[lastUse];
+        }
+        most = std::max(most, live);
+        live -= freed[i];
+    }
+    return most + 1;
+}
+
 void AudioGraph::prepareBuffers(std::size_t frames) {
+    auto pool = std::make_shared<Signal::AudioBlockPool>();
+    pool->reserve(blocksInFlight(), frames);
     for (const auto& m : modules)
-        for (const auto& p : m->getOutputPorts())
-            if (p) p->prepareBlock(frames);
+        for (const auto& p : m->getOutputPorts()) {
+            if (!p) continue;
+            if (p->getType() == Signal::SignalType::Audio) p->drawBlocksFrom(pool);
+            else p->prepareBlock(frames);
+        }
     // Only linked inputs receive; one fed by several outputs queues one
     // signal from each.
     constexpr std::size_t kQueued = 4;

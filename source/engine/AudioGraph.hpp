@@ -72,10 +72,17 @@ public:
     // default context.
     std::unique_ptr<AudioGraph> clone() const;
 
-    // Between blocks, for a graph about to play: every output port makes its
-    // first block of `frames` now and every linked input has room for its queue, so
-    // that the first pass allocates (and first touches) none of it.
+    // Between blocks, for a graph about to play: its audio output ports draw
+    // their blocks from one pool of the graph, made now with as many blocks
+    // of `frames` as a pass holds at once (blocksInFlight); every other
+    // output port makes its first block now, and every linked input has room
+    // for its queue. The first pass then allocates (and first touches) none
+    // of it, and every pass writes the same few blocks.
     void prepareBuffers(std::size_t frames);
+    // Audio blocks a pass in the execution order holds at once, at most: a
+    // block lives from its making until the last of its receivers has run,
+    // one that reaches no input stays with its port; plus one.
+    std::size_t blocksInFlight() const;
 
     const ModuleList& getModules() const { return modules; }
     const ConnectionList& getConnections() const { return connections; }

@@ -17,10 +17,15 @@ void OutputPort::disconnect(const std::shared_ptr<InputPort>& input) {
 void OutputPort::send(std::shared_ptr<Signal::ISignal> signal) {
     if (!signal) return;
     const auto type = signal->getType();
+    bool delivered = false;
     for (const auto& input : connections) {
-        if (input && input->getType() == type) input->receive(signal);
+        if (input && input->getType() == type) {
+            input->receive(signal);
+            delivered = true;
+        }
     }
-    last = std::move(signal);
+    if (pool && delivered && type == Signal::SignalType::Audio) last.reset();
+    else last = std::move(signal);
 }
 
 namespace {
@@ -41,6 +46,7 @@ std::shared_ptr<Signal::AudioSignal> OutputPort::getLastAudioSignal() const {
 }
 
 std::shared_ptr<Signal::AudioSignal> OutputPort::reuseAudio(std::size_t frames) {
+    if (pool) return pool->take(frames);
     // Reusable only when this port holds the last block alone: every queue
     // and consumer has released it. The reference moves out (no count
     // traffic); send() keeps the block again.
@@ -77,6 +83,11 @@ void OutputPort::prepareBlock(std::size_t frames) {
         spare = std::make_shared<Signal::AudioSignal>(std::vector<double>(frames, 0.0), frames);
     else if (getType() == Signal::SignalType::Control)
         spare = std::make_shared<Signal::ControlSignal>(std::vector<double>(frames, 0.0));
+}
+
+void OutputPort::drawBlocksFrom(std::shared_ptr<Signal::AudioBlockPool> blocks) {
+    pool = std::move(blocks);
+    spare.reset();
 }
 
 } // namespace Engine::Port

@@ -1,12 +1,16 @@
 #pragma once
 // Output port: hands each sent signal to every connected input of the same
-// signal type, and keeps the last one sent for its owner. Engine thread only.
+// signal type, and keeps the last one sent for its owner. A port drawing its
+// audio blocks from a pool keeps no audio block that reached an input: the
+// block goes back to the pool once its receivers let go of it. Engine thread
+// only.
 
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/AudioBlockPool.hpp"
 #include "engine/AudioSignal.hpp"
 #include "engine/ControlSignal.hpp"
 #include "engine/ISignal.hpp"
@@ -47,10 +51,17 @@ public:
     // blocks then allocates nothing in its first block. Nothing for events.
     void prepareBlock(std::size_t frames);
 
+    // Cache hint: the list of connections will be read soon.
+    void prefetchConnections() const { __builtin_prefetch(connections.data()); }
+
+    // From now on reuseAudio takes its blocks from pool (see above).
+    void drawBlocksFrom(std::shared_ptr<Signal::AudioBlockPool> pool);
+
 private:
     std::vector<std::shared_ptr<InputPort>> connections;
     std::shared_ptr<Signal::ISignal> last;
     std::shared_ptr<Signal::ISignal> spare;
+    std::shared_ptr<Signal::AudioBlockPool> pool;
 };
 
 } // namespace Engine::Port
