@@ -102,8 +102,10 @@ TEST(Filter, ControlCurveSweepsTheCutoff) {
 }
 
 // A cutoff per sample, every filter type, against design() and step() sample
-// by sample, bit for bit: a curve moving on every sample (the vector path),
+// by sample: a curve moving on every sample (the vector path, bit for bit),
 // one in steps (runs of held coefficients), a settled one, and short input.
+// Long runs of held coefficients go through the blocked recursion, which
+// differs from step() by rounding only.
 TEST(Filter, SweptCutoffMatchesThePerSampleDesign) {
     using Engine::Util::Biquad;
     const auto in = noise(600);
@@ -126,13 +128,63 @@ TEST(Filter, SweptCutoffMatchesThePerSampleDesign) {
                     const auto c = Biquad::design(type, fc, 44100.0, Biquad::workingTwoQ(3.0));
                     want[i] = ref.step(c, i < given ? in[pos + i] : 0.0);
                 }
-                ASSERT_EQ(got, want) << "type " << type << " at " << pos;
+                if (cv == &moving) {
+                    ASSERT_EQ(got, want) << "type " << type << " at " << pos;
+                    EXPECT_EQ(fast.y1, ref.y1);
+                    EXPECT_EQ(fast.y2, ref.y2);
+                } else {
+                    for (std::size_t i = 0; i < n; ++i)
+                        ASSERT_NEAR(got[i], want[i], 1e-12) << "type " << type << " at " << pos + i;
+                    EXPECT_NEAR(fast.y1, ref.y1, 1e-12);
+                    EXPECT_NEAR(fast.y2, ref.y2, 1e-12);
+                    // the blocked rounding must not build up: go on from the reference's memory
+                    fast.y1 = ref.y1;
+                    fast.y2 = ref.y2;
+                }
                 EXPECT_EQ(fast.x1, ref.x1);
                 EXPECT_EQ(fast.x2, ref.x2);
-                EXPECT_EQ(fast.y1, ref.y1);
-                EXPECT_EQ(fast.y2, ref.y2);
                 pos += n;
             }
+        }
+    }
+}
+
+// Held coefficients over runs long enough for the blocked recursion, every
+// type, against step() sample by sample: run lengths around the block and
+// piece sizes, input that ends inside the run, and designs from a pole next
+// to the unit circle (low cutoff, high Q) to the Q floor and the top cutoff.
+TEST(Filter, HeldCoefficientsInBlocksFollowTheRecursion) {
+    using Engine::Util::Biquad;
+    struct Design {
+        double fc, q;
+    };
+    const Design designs[] = {{1000.0, 0.7}, {20.0, 40.0}, {21950.0, 0.7}, {6000.0, Biquad::kMinResonance}};
+    const std::size_t lengths[] = {Biquad::kLongRun, Biquad::kLongRun + 1, 71, 64, 129, 512, 1000};
+    const auto in = noise(4000);
+    for (int type : {0, 1, 2}) {
+        for (const Design& d : designs) {
+            const auto c = Biquad::design(type, d.fc, 44100.0, Biquad::workingTwoQ(d.q));
+            Biquad fast, ref;
+            std::size_t pos = 0;
+            double peak = 0.0, worst = 0.0;
+            for (std::size_t n : lengths) {
+                for (std::size_t given : {n, n / 3}) { // the rest reads as silence
+                    std::vector<double> got(n);
+                    fast.process(in.data() + pos, given, got.data(), n, type, d.fc, d.q, 0.0, 44100, nullptr, 0);
+                    for (std::size_t i = 0; i < n; ++i) {
+                        const double want = ref.step(c, i < given ? in[pos + i] : 0.0);
+                        ASSERT_TRUE(std::isfinite(got[i]));
+                        peak = std::max(peak, std::abs(want));
+                        worst = std::max(worst, std::abs(got[i] - want));
+                    }
+                    ASSERT_EQ(fast.x1, ref.x1);
+                    ASSERT_EQ(fast.x2, ref.x2);
+                    pos += given;
+                }
+            }
+            ASSERT_GT(peak, 0.0);
+            // a pole next to the unit circle lifts either form's rounding alike
+            EXPECT_LE(worst, 1e-9 * peak) << "type " << type << " cutoff " << d.fc << " Q " << d.q;
         }
     }
 }

@@ -51,37 +51,157 @@ void FilterModule::createPorts() {
 
 std::unique_ptr<IModule> FilterModule::clone() const { return std::make_unique<FilterModule>(*this); }
 
-void FilterModule::process(Core::AudioContext& ctx) {
-    const std::size_t n = ctx.bufferSize > 0 ? static_cast<std::size_t>(ctx.bufferSize) : 0;
-
+FilterModule::Taken FilterModule::take() {
     // Input and control curve are read in place; their signals are held meanwhile.
-    std::shared_ptr<Signal::ISignal> inSignal;
-    const Signal::AudioSignal* in = nullptr;
+    Taken t;
     if (auto* port = inputPort(0, "in")) {
-        inSignal = port->get();
-        in = dynamic_cast<const Signal::AudioSignal*>(inSignal.get());
+        t.inSignal = port->get();
+        if (const auto* in = dynamic_cast<const Signal::AudioSignal*>(t.inSignal.get())) {
+            t.x = in->peekBuffer().data();
+            t.xCount = in->peekBuffer().size();
+        }
     }
-    std::shared_ptr<Signal::ISignal> cvSignal;
-    const std::vector<double>* cv = nullptr;
     if (auto* port = inputPort(1, "cutoffCV")) {
-        cvSignal = port->get();
-        if (const auto* sig = dynamic_cast<const Signal::ControlSignal*>(cvSignal.get()))
-            if (!sig->getControlValues().empty()) cv = &sig->getControlValues();
+        t.cvSignal = port->get();
+        if (const auto* sig = dynamic_cast<const Signal::ControlSignal*>(t.cvSignal.get()))
+            if (!sig->getControlValues().empty()) t.cv = &sig->getControlValues();
     }
+    return t;
+}
 
+bool FilterModule::heldCutoff(const Taken& t, std::size_t n, double& fc) const {
+    double f = cutoff->value;
+    if (t.cv && t.cv->size() == n) {
+        if (!Util::Biquad::holds(t.cv->data(), n)) return false;
+        f = envamount->value * (*t.cv)[0] + cutoff->value;
+    } else if (t.cv) {
+        f = envamount->value * (*t.cv)[0] + cutoff->value;
+    }
+    fc = f;
+    return true;
+}
+
+void FilterModule::render(Core::AudioContext& ctx, Taken& t) {
+    const std::size_t n = ctx.bufferSize > 0 ? static_cast<std::size_t>(ctx.bufferSize) : 0;
     Port::OutputPort* out = outputPort(0, "out");
     std::shared_ptr<Signal::AudioSignal> block =
         out ? out->reuseAudio(n) : std::make_shared<Signal::AudioSignal>(std::vector<double>(n), n);
     auto& buf = block->editBuffer();
     buf.resize(n);
-    const double* x = in ? in->peekBuffer().data() : nullptr;
-    const std::size_t xCount = in ? in->peekBuffer().size() : 0;
-    biquad.process(x, xCount, buf.data(), n, static_cast<int>(filterType->value), cutoff->value,
-                   resonance->value, envamount->value, ctx.sampleRate, cv ? cv->data() : nullptr,
-                   cv ? cv->size() : 0, designs.get(), filtered);
+    biquad.process(t.x, t.xCount, buf.data(), n, static_cast<int>(filterType->value), cutoff->value,
+                   resonance->value, envamount->value, ctx.sampleRate, t.cv ? t.cv->data() : nullptr,
+                   t.cv ? t.cv->size() : 0, designs.get(), filtered);
     filtered += n;
     block->setBufferSize(n);
     if (out) out->send(std::move(block));
+}
+
+const Util::Biquad::Coefs& FilterModule::heldCoefs(double fc, int sampleRate) {
+    using Util::Biquad;
+    const int type = static_cast<int>(filterType->value);
+    const double limited = Biquad::limitCutoff(fc, sampleRate);
+    const double sr = static_cast<double>(sampleRate);
+    const double twoQ = Biquad::workingTwoQ(resonance->value);
+    if (held.type != type || !(held.fc == limited) || held.sampleRate != sr || !(held.twoQ == twoQ)) {
+        held = HeldDesign{type, limited, sr, twoQ, Biquad::design(type, limited, sr, twoQ)};
+    }
+    return held.coefs;
+}
+
+void FilterModule::process(Core::AudioContext& ctx) {
+    Taken t = take();
+    render(ctx, t);
+}
+
+void FilterModule::processVoices(FilterModule* const* filters, Core::AudioContext* const* contexts,
+                                 std::size_t count) {
+    using Util::Biquad;
+    // Fewer side by side than this run one by one.
+    constexpr std::size_t kFewest = 2;
+    // A lane's input shorter than the block, or none, reads as silence from here.
+    constexpr std::size_t kPadded = 4096;
+    static double padded[Biquad::kLanes][kPadded];
+
+    FilterModule* group[Biquad::kLanes];
+    Taken taken[Biquad::kLanes];
+    std::shared_ptr<Signal::AudioSignal> blocks[Biquad::kLanes];
+    Biquad::Coefs coefs[Biquad::kLanes];
+    Biquad memory[Biquad::kLanes];
+    const double* in[Biquad::kLanes];
+    double* out[Biquad::kLanes];
+    std::size_t at = 0;
+    double cutoffs[Biquad::kLanes];
+    while (at < count) {
+        const int rate = contexts[at]->sampleRate;
+        const int frames = contexts[at]->bufferSize;
+        const std::size_t n = frames > 0 ? static_cast<std::size_t>(frames) : 0;
+        std::size_t lanes = 0;
+        // the next filters of this block size and rate, up to a group; any
+        // other goes alone
+        for (; at < count && lanes < Biquad::kLanes; ++at) {
+            FilterModule& f = *filters[at];
+            Core::AudioContext& ctx = *contexts[at];
+            Taken t = f.take();
+            double fc = 0.0;
+            Port::OutputPort* port = f.outputPort(0, "out");
+            const bool alike = ctx.sampleRate == rate && ctx.bufferSize == frames;
+            if (!port || n == 0 || n > kPadded || !alike || !f.heldCutoff(t, n, fc)) {
+                f.render(ctx, t);
+                continue;
+            }
+            coefs[lanes] = f.heldCoefs(fc, rate);
+            cutoffs[lanes] = fc;
+            memory[lanes] = f.biquad;
+            if (t.x && t.xCount >= n) {
+                in[lanes] = t.x;
+            } else {
+                double* pad = padded[lanes];
+                const std::size_t given = t.x ? t.xCount : 0;
+                for (std::size_t i = 0; i < n; ++i) pad[i] = i < given ? t.x[i] : 0.0;
+                in[lanes] = pad;
+            }
+            blocks[lanes] = port->reuseAudio(n);
+            blocks[lanes]->editBuffer().resize(n);
+            out[lanes] = blocks[lanes]->editBuffer().data();
+            group[lanes] = &f;
+            taken[lanes] = std::move(t);
+            ++lanes;
+        }
+        if (lanes >= kFewest) {
+            Biquad::runLanes(coefs, memory, in, out, lanes, n);
+            for (std::size_t l = 0; l < lanes; ++l) group[l]->biquad = memory[l];
+        } else {
+            for (std::size_t l = 0; l < lanes; ++l)
+                group[l]->biquad.process(in[l], n, out[l], n, static_cast<int>(group[l]->filterType->value),
+                                         cutoffs[l], group[l]->resonance->value, 0.0, rate, nullptr, 0);
+        }
+        for (std::size_t l = 0; l < lanes; ++l) {
+            FilterModule& f = *group[l];
+            f.filtered += n;
+            blocks[l]->setBufferSize(n);
+            f.outputPort(0, "out")->send(std::move(blocks[l]));
+            taken[l] = Taken{};
+        }
+    }
+}
+
+void FilterModule::prefetch(int depth) const {
+    if (depth >= 3) {
+        __builtin_prefetch(inputPorts.data());
+        __builtin_prefetch(outputPorts.data());
+        __builtin_prefetch(filterType.get());
+        __builtin_prefetch(cutoff.get());
+        __builtin_prefetch(resonance.get());
+        __builtin_prefetch(envamount.get());
+    } else if (depth == 2) {
+        for (const auto& p : inputPorts) __builtin_prefetch(p.get());
+        for (const auto& p : outputPorts) __builtin_prefetch(p.get());
+    } else {
+        for (const auto& p : inputPorts)
+            if (p) p->prefetchQueue();
+        for (const auto& p : outputPorts)
+            if (p) p->prefetchConnections();
+    }
 }
 
 void FilterModule::subscribe() {

@@ -29,6 +29,16 @@ public:
 
     std::unique_ptr<IModule> clone() const override;
     void process(Core::AudioContext& context) override;
+    // process(*contexts[i]) for filters[i], i < count (the same filter of
+    // several voices, each in its own graph). The filters whose cutoff holds
+    // for the block run side by side (Biquad::runLanes), which gives the
+    // samples step() gives; the others run one by one. Graph processing.
+    static void processVoices(FilterModule* const* filters, Core::AudioContext* const* contexts,
+                              std::size_t count);
+    // Cache hints for a filter that runs a few steps ahead: depth 3 asks for
+    // its lists of ports and its parameters, 2 for the ports, 1 for their
+    // queues and links. Each depth reads only what the one before asked for.
+    void prefetch(int depth) const;
     void subscribe() override;
     void accept(IVisitor& visitor) override;
 
@@ -52,7 +62,28 @@ public:
     std::shared_ptr<Param<double>> envamount;
 
 private:
+    // What a block needs of the ports, taken from their queues.
+    struct Taken {
+        std::shared_ptr<Signal::ISignal> inSignal, cvSignal;
+        const double* x = nullptr;
+        std::size_t xCount = 0;
+        const std::vector<double>* cv = nullptr;
+    };
+    Taken take();
+    // The cutoff of a block whose cutoff holds (no curve, a curve of another
+    // length, or one that holds); false when it moves.
+    bool heldCutoff(const Taken& taken, std::size_t n, double& fc) const;
+    // The block's filtering and sending, one filter alone.
+    void render(Core::AudioContext& context, Taken& taken);
     void createPorts();
+
+    // The coefficients that last ran side by side, and what they were designed for.
+    struct HeldDesign {
+        int type = -1;
+        double fc = 0.0, sampleRate = 0.0, twoQ = 0.0;
+        Util::Biquad::Coefs coefs{};
+    } held;
+    const Util::Biquad::Coefs& heldCoefs(double fc, int sampleRate);
 
     Util::Biquad biquad;
     // Samples filtered so far; the voices' copies share the swept designs.

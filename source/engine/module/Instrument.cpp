@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <utility>
 
 #include "common/IVisitor.hpp"
@@ -10,6 +11,7 @@
 #include "engine/EventSignal.hpp"
 #include "engine/ModuleFactory.hpp"
 #include "engine/export/JSONExporter.hpp"
+#include "engine/module/FilterModule.hpp"
 #include "engine/module/InstrumentAudioOutModule.hpp"
 
 namespace Engine::Module {
@@ -60,6 +62,9 @@ void Instrument::reserveScratch() {
     deferredNoteOffs.reserve(64);
     playing.reserve(voiceManager.getMaxVoices());
     blocks.reserve(voiceManager.getMaxVoices());
+    sentBefore.reserve(voiceManager.getMaxVoices());
+    filters.reserve(voiceManager.getMaxVoices());
+    filterContexts.reserve(voiceManager.getMaxVoices());
     prepared.reserve(voiceManager.getMaxVoices());
     retired.reserve(kRetiredRoom);
 }
@@ -230,6 +235,39 @@ void Instrument::handleEvents() {
     }
 }
 
+void Instrument::processVoices() {
+    // Each voice's graph in its own order, the voices a module at a time:
+    // the same filter of every voice then runs side by side.
+    std::size_t longest = 0;
+    for (const auto& voice : playing) longest = std::max(longest, voice->graph.getExecutionOrder().size());
+    // Each module is cold by now (the other voices ran since its last
+    // block): its parts are asked for a few steps ahead, a level a step.
+    constexpr std::size_t kAhead = 4;
+    for (std::size_t at = 0; at < longest; ++at) {
+        filters.clear();
+        filterContexts.clear();
+        for (const auto& voice : playing) {
+            const auto& order = voice->graph.getExecutionOrder();
+            if (at + kAhead < order.size()) {
+                const char* object = reinterpret_cast<const char*>(order[at + kAhead]);
+                for (std::size_t line = 0; line < sizeof(FilterModule); line += 64) __builtin_prefetch(object + line);
+            }
+            for (std::size_t depth = 1; depth < kAhead; ++depth)
+                if (at + depth < order.size() && typeid(*order[at + depth]) == typeid(FilterModule))
+                    static_cast<const FilterModule*>(order[at + depth])->prefetch(static_cast<int>(depth));
+            if (at >= order.size()) continue;
+            IModule* m = order[at];
+            if (typeid(*m) == typeid(FilterModule)) {
+                filters.push_back(static_cast<FilterModule*>(m));
+                filterContexts.push_back(&voice->graph.context);
+            } else {
+                m->process(voice->graph.context);
+            }
+        }
+        if (!filters.empty()) FilterModule::processVoices(filters.data(), filterContexts.data(), filters.size());
+    }
+}
+
 void Instrument::process(Core::AudioContext& context) {
     if (context.bufferSize > 0) blockFrames = static_cast<std::size_t>(context.bufferSize);
     voiceManager.removeInactiveVoices();
@@ -237,20 +275,25 @@ void Instrument::process(Core::AudioContext& context) {
 
     playing.assign(voiceManager.getActiveVoices().begin(), voiceManager.getActiveVoices().end());
     blocks.clear();
+    sentBefore.clear();
     for (const auto& voice : playing) {
         context.frequency = 440.0 * std::pow(2.0, static_cast<double>(voice->noteNumber - 69) / 12.0);
         context.velocity = static_cast<double>(voice->velocity);
         context.gate = voice->isActive();
         voice->graph.context = context;
+        const VoiceOutput* out = outputOf(voice.get());
+        sentBefore.push_back(out && out->module ? out->module->blocksSent() : 0);
+    }
+    processVoices();
 
+    for (std::size_t v = 0; v < playing.size(); ++v) {
+        const auto& voice = playing[v];
         const VoiceOutput* out = outputOf(voice.get());
         InstrumentAudioOutModule* outModule = out ? out->module : nullptr;
-        const std::uint64_t sentBefore = outModule ? outModule->blocksSent() : 0;
-        voice->graph.process();
 
         std::shared_ptr<Signal::AudioSignal> block;
         // Only a block sent during this pass counts; an old one is silence.
-        if (outModule && outModule->blocksSent() != sentBefore) {
+        if (outModule && outModule->blocksSent() != sentBefore[v]) {
             block = out->port->getLastAudioSignal();
             outModule->releasePassedBlock();
         }

@@ -20,6 +20,7 @@
 
 namespace Engine::Module {
 
+class FilterModule;
 class InstrumentAudioOutModule;
 
 class Instrument : public ModuleGroup {
@@ -81,6 +82,8 @@ private:
     void createPorts();
     void reserveScratch();
     void handleEvents();
+    // Every playing voice's graph, as its own process() would run it.
+    void processVoices();
     void startNote(int note, float velocity);
     // Keeps a graph no voice plays any more for dropRetiredVoice.
     void retire(std::unique_ptr<AudioGraph> old);
@@ -121,6 +124,9 @@ private:
     // Per-block scratch lists, sized once.
     std::vector<std::shared_ptr<Core::Voice>> playing;
     std::vector<std::shared_ptr<Signal::AudioSignal>> blocks;
+    std::vector<std::uint64_t> sentBefore;
+    std::vector<FilterModule*> filters;
+    std::vector<Core::AudioContext*> filterContexts;
 
     bool preparing = false;
     // Block size of the voices' buffers made ahead: the last block's.

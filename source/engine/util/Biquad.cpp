@@ -105,6 +105,204 @@ DesignFn chooseDesign() {
   return machineRuns(VectorIsa::Avx2) ? &designAvx2<Type> : &designPortable<Type>;
 }
 
+
+// Eight samples side by side.
+typedef double Lanes __attribute__((vector_size(64)));
+
+// What runLong needs of one set of coefficients. With h the impulse response
+// of the feedback part (h0 = 1, h1 = -a1, hk = -a1 h(k-1) - a2 h(k-2)), sample
+// k of a block is sum(j <= k) h(k-j) v(j) + h(k+1) y1 - a2 h(k) y2, where v
+// are the block's feed-forward sums and y1, y2 the two outputs before it.
+struct BlockCoefs {
+  Lanes column[8]; // column[j][k] = h(k-j), 0 above the diagonal
+  Lanes fromY1, fromY2;
+};
+
+__attribute__((always_inline)) inline void blockCoefsOf(double a1, double a2, BlockCoefs& bc) {
+  double h[9];
+  h[0] = 1.0;
+  h[1] = -a1;
+  for (int k = 2; k < 9; ++k) h[k] = -a1 * h[k - 1] - a2 * h[k - 2];
+  for (int j = 0; j < 8; ++j)
+    for (int k = 0; k < 8; ++k) bc.column[j][k] = k >= j ? h[k - j] : 0.0;
+  for (int k = 0; k < 8; ++k) {
+    bc.fromY1[k] = h[k + 1];
+    bc.fromY2[k] = -a2 * h[k];
+  }
+}
+
+__attribute__((always_inline)) inline void runLongLoop(Biquad& m, const Biquad::Coefs& c,
+                                                       const double* __restrict in, std::size_t inEnd,
+                                                       double* __restrict out, std::size_t from,
+                                                       std::size_t to) {
+  BlockCoefs bc;
+  blockCoefsOf(c.a1, c.a2, bc);
+  const double b0 = c.b0, b1 = c.b1, b2 = c.b2;
+  const double p7 = bc.fromY1[7], q7 = bc.fromY2[7], p6 = bc.fromY1[6], q6 = bc.fromY2[6];
+  constexpr std::size_t kPiece = 64;
+  double v[kPiece];
+  double x1 = m.x1, x2 = m.x2, y1 = m.y1, y2 = m.y2;
+  std::size_t i = from;
+  while (to - i >= 8) {
+    const std::size_t len = (to - i < kPiece ? to - i : kPiece) & ~std::size_t{7};
+    // the feed-forward sums of the piece, from the input in place when it has all of it
+    if (i + len <= inEnd) {
+      const double* x = in + i;
+      v[0] = b0 * x[0] + b1 * x1 + b2 * x2;
+      v[1] = b0 * x[1] + b1 * x[0] + b2 * x1;
+      for (std::size_t j = 2; j < len; ++j) v[j] = b0 * x[j] + b1 * x[j - 1] + b2 * x[j - 2];
+      x1 = x[len - 1];
+      x2 = x[len - 2];
+    } else {
+      double xs[kPiece + 2];
+      xs[0] = x2;
+      xs[1] = x1;
+      for (std::size_t j = 0; j < len; ++j) xs[2 + j] = i + j < inEnd ? in[i + j] : 0.0;
+      for (std::size_t j = 0; j < len; ++j) v[j] = b0 * xs[j + 2] + b1 * xs[j + 1] + b2 * xs[j];
+      x1 = xs[len + 1];
+      x2 = xs[len];
+    }
+    for (std::size_t at = 0; at < len; at += 8) {
+      const double* u = v + at;
+      const Lanes w = ((bc.column[0] * u[0] + bc.column[1] * u[1]) + (bc.column[2] * u[2] + bc.column[3] * u[3])) +
+                      ((bc.column[4] * u[4] + bc.column[5] * u[5]) + (bc.column[6] * u[6] + bc.column[7] * u[7]));
+      // the two outputs the next block waits on, alone, then the block
+      const double next1 = w[7] + (p7 * y1 + q7 * y2);
+      const double next2 = w[6] + (p6 * y1 + q6 * y2);
+      const Lanes y = w + (bc.fromY1 * y1 + bc.fromY2 * y2);
+      __builtin_memcpy(out + i + at, &y, sizeof y);
+      y1 = next1;
+      y2 = next2;
+    }
+    i += len;
+  }
+  for (; i < to; ++i) {
+    const double x = i < inEnd ? in[i] : 0.0;
+    const double y = c.b0 * x + c.b1 * x1 + c.b2 * x2 - c.a2 * y2 - c.a1 * y1;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    out[i] = y;
+  }
+  m.x1 = x1;
+  m.x2 = x2;
+  m.y1 = y1;
+  m.y2 = y2;
+}
+
+using LongFn = void (*)(Biquad&, const Biquad::Coefs&, const double*, std::size_t, double*, std::size_t,
+                        std::size_t);
+
+__attribute__((target("avx512f"))) void runLongAvx512(Biquad& m, const Biquad::Coefs& c, const double* in,
+                                                      std::size_t inEnd, double* out, std::size_t from,
+                                                      std::size_t to) {
+  runLongLoop(m, c, in, inEnd, out, from, to);
+}
+
+__attribute__((target("avx2"))) void runLongAvx2(Biquad& m, const Biquad::Coefs& c, const double* in,
+                                                 std::size_t inEnd, double* out, std::size_t from, std::size_t to) {
+  runLongLoop(m, c, in, inEnd, out, from, to);
+}
+
+void runLongPortable(Biquad& m, const Biquad::Coefs& c, const double* in, std::size_t inEnd, double* out,
+                     std::size_t from, std::size_t to) {
+  runLongLoop(m, c, in, inEnd, out, from, to);
+}
+
+
+// The transpose of eight rows of eight samples (row l: lane l), in place: a
+// row per sample afterwards, and back again.
+__attribute__((always_inline)) inline void transpose8(Lanes* r) {
+  const Lanes t0 = __builtin_shufflevector(r[0], r[1], 0, 8, 2, 10, 4, 12, 6, 14);
+  const Lanes t1 = __builtin_shufflevector(r[0], r[1], 1, 9, 3, 11, 5, 13, 7, 15);
+  const Lanes t2 = __builtin_shufflevector(r[2], r[3], 0, 8, 2, 10, 4, 12, 6, 14);
+  const Lanes t3 = __builtin_shufflevector(r[2], r[3], 1, 9, 3, 11, 5, 13, 7, 15);
+  const Lanes t4 = __builtin_shufflevector(r[4], r[5], 0, 8, 2, 10, 4, 12, 6, 14);
+  const Lanes t5 = __builtin_shufflevector(r[4], r[5], 1, 9, 3, 11, 5, 13, 7, 15);
+  const Lanes t6 = __builtin_shufflevector(r[6], r[7], 0, 8, 2, 10, 4, 12, 6, 14);
+  const Lanes t7 = __builtin_shufflevector(r[6], r[7], 1, 9, 3, 11, 5, 13, 7, 15);
+  const Lanes u0 = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+  const Lanes u1 = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+  const Lanes u2 = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+  const Lanes u3 = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+  const Lanes u4 = __builtin_shufflevector(t4, t6, 0, 1, 8, 9, 4, 5, 12, 13);
+  const Lanes u5 = __builtin_shufflevector(t5, t7, 0, 1, 8, 9, 4, 5, 12, 13);
+  const Lanes u6 = __builtin_shufflevector(t4, t6, 2, 3, 10, 11, 6, 7, 14, 15);
+  const Lanes u7 = __builtin_shufflevector(t5, t7, 2, 3, 10, 11, 6, 7, 14, 15);
+  r[0] = __builtin_shufflevector(u0, u4, 0, 1, 2, 3, 8, 9, 10, 11);
+  r[1] = __builtin_shufflevector(u1, u5, 0, 1, 2, 3, 8, 9, 10, 11);
+  r[2] = __builtin_shufflevector(u2, u6, 0, 1, 2, 3, 8, 9, 10, 11);
+  r[3] = __builtin_shufflevector(u3, u7, 0, 1, 2, 3, 8, 9, 10, 11);
+  r[4] = __builtin_shufflevector(u0, u4, 4, 5, 6, 7, 12, 13, 14, 15);
+  r[5] = __builtin_shufflevector(u1, u5, 4, 5, 6, 7, 12, 13, 14, 15);
+  r[6] = __builtin_shufflevector(u2, u6, 4, 5, 6, 7, 12, 13, 14, 15);
+  r[7] = __builtin_shufflevector(u3, u7, 4, 5, 6, 7, 12, 13, 14, 15);
+}
+
+// step() across eight lanes: blocks of eight samples are turned into a row
+// per sample, filtered a row at a time, and turned back; the last n % 8
+// samples go sample by sample.
+__attribute__((always_inline)) inline void runLanesLoop(const Biquad::Coefs* coefs, Biquad* memory,
+                                                        const double* const* in, double* const* out,
+                                                        std::size_t n) {
+  Lanes b0, b1, b2, a1, a2, x1, x2, y1, y2;
+  for (std::size_t l = 0; l < Biquad::kLanes; ++l) {
+    b0[l] = coefs[l].b0;
+    b1[l] = coefs[l].b1;
+    b2[l] = coefs[l].b2;
+    a1[l] = coefs[l].a1;
+    a2[l] = coefs[l].a2;
+    x1[l] = memory[l].x1;
+    x2[l] = memory[l].x2;
+    y1[l] = memory[l].y1;
+    y2[l] = memory[l].y2;
+  }
+  std::size_t i = 0;
+  for (; n - i >= 8; i += 8) {
+    Lanes r[8];
+    for (std::size_t l = 0; l < 8; ++l) __builtin_memcpy(&r[l], in[l] + i, sizeof(Lanes));
+    transpose8(r);
+    for (std::size_t k = 0; k < 8; ++k) {
+      const Lanes x = r[k];
+      const Lanes y = b0 * x + b1 * x1 + b2 * x2 - a2 * y2 - a1 * y1;
+      x2 = x1;
+      x1 = x;
+      y2 = y1;
+      y1 = y;
+      r[k] = y;
+    }
+    transpose8(r);
+    for (std::size_t l = 0; l < 8; ++l) __builtin_memcpy(out[l] + i, &r[l], sizeof(Lanes));
+  }
+  for (std::size_t l = 0; l < Biquad::kLanes; ++l) {
+    Biquad m;
+    m.x1 = x1[l];
+    m.x2 = x2[l];
+    m.y1 = y1[l];
+    m.y2 = y2[l];
+    for (std::size_t j = i; j < n; ++j) out[l][j] = m.step(coefs[l], in[l][j]);
+    memory[l] = m;
+  }
+}
+
+using LanesFn = void (*)(const Biquad::Coefs*, Biquad*, const double* const*, double* const*, std::size_t);
+
+__attribute__((target("avx512f"))) void runLanesAvx512(const Biquad::Coefs* coefs, Biquad* memory,
+                                                       const double* const* in, double* const* out, std::size_t n) {
+  runLanesLoop(coefs, memory, in, out, n);
+}
+
+__attribute__((target("avx2"))) void runLanesAvx2(const Biquad::Coefs* coefs, Biquad* memory, const double* const* in,
+                                                  double* const* out, std::size_t n) {
+  runLanesLoop(coefs, memory, in, out, n);
+}
+
+void runLanesPortable(const Biquad::Coefs* coefs, Biquad* memory, const double* const* in, double* const* out,
+                      std::size_t n) {
+  runLanesLoop(coefs, memory, in, out, n);
+}
+
 } // namespace
 
 std::size_t Biquad::cutoffsOf(const double* cv, std::size_t n, double envAmount, double cutoff, int sampleRate,
@@ -133,6 +331,42 @@ void Biquad::feedForwardSwept(int type, const double* b0, const double* xs, std:
   static const SweptFn highPass = chooseSwept<1>();
   static const SweptFn bandPass = chooseSwept<2>();
   (type == 1 ? highPass : type == 2 ? bandPass : lowPass)(b0, xs, len, ff);
+}
+
+void Biquad::runLong(Biquad& m, const Coefs& c, const double* in, std::size_t inEnd, double* out,
+                     std::size_t from, std::size_t to) {
+  static const LongFn chosen = machineRuns(VectorIsa::Avx512) ? &runLongAvx512
+                               : machineRuns(VectorIsa::Avx2) ? &runLongAvx2
+                                                              : &runLongPortable;
+  chosen(m, c, in, inEnd, out, from, to);
+}
+
+void Biquad::runLanes(const Coefs* coefs, Biquad* memory, const double* const* in, double* const* out,
+                      std::size_t count, std::size_t n) {
+  static const LanesFn chosen = machineRuns(VectorIsa::Avx512) ? &runLanesAvx512
+                                : machineRuns(VectorIsa::Avx2) ? &runLanesAvx2
+                                                               : &runLanesPortable;
+  if (count > kLanes) count = kLanes;
+  // lanes past count: silence through a zero filter, into a sink
+  constexpr std::size_t kPiece = 4096;
+  static double silence[kPiece], sink[kPiece];
+  Coefs c[kLanes];
+  Biquad m[kLanes];
+  for (std::size_t l = 0; l < kLanes; ++l) {
+    c[l] = l < count ? coefs[l] : Coefs{0.0, 0.0, 0.0, 0.0, 0.0};
+    m[l] = l < count ? memory[l] : Biquad{};
+  }
+  for (std::size_t at = 0; at < n; at += kPiece) {
+    const std::size_t len = n - at < kPiece ? n - at : kPiece;
+    const double* x[kLanes];
+    double* y[kLanes];
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      x[l] = l < count ? in[l] + at : silence;
+      y[l] = l < count ? out[l] + at : sink;
+    }
+    chosen(c, m, x, y, len);
+  }
+  for (std::size_t l = 0; l < count; ++l) memory[l] = m[l];
 }
 
 } // namespace Engine::Util

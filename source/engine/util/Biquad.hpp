@@ -90,9 +90,7 @@ public:
     Biquad m = *this;
     if (!cv || cvCount != n) {
       const double f = cv && cvCount > 0 ? envAmount * cv[0] + cutoff : cutoff;
-      const Coefs c = design(type, limitCutoff(f, sampleRate), sr, twoQ);
-      for (std::size_t i = 0; i < inEnd; ++i) out[i] = m.step(c, in[i]);
-      for (std::size_t i = inEnd; i < n; ++i) out[i] = m.step(c, 0.0);
+      runWith(m, design(type, limitCutoff(f, sampleRate), sr, twoQ), in, inEnd, out, 0, n);
       *this = m;
       return;
     }
@@ -171,10 +169,24 @@ public:
   // Whether the n values of cv (n > 0) are all equal to the first.
   static bool holds(const double* cv, std::size_t n);
 
+  // Up to kLanes filters that each hold one set of coefficients for n
+  // samples, run side by side: lane l filters in[l][0, n) into out[l] with
+  // coefs[l], going on from memory[l]. Each lane computes step()'s sum in
+  // step()'s order, so every output is bit for bit what step() gives. A
+  // lane past count runs on silence into scratch of its own. in and out of
+  // one lane may not overlap, nor the lanes' outputs each other.
+  static constexpr std::size_t kLanes = 8;
+  static void runLanes(const Coefs* coefs, Biquad* memory, const double* const* in, double* const* out,
+                       std::size_t count, std::size_t n);
+
   // ff[j] = k.b0 * x + k.b1 * x1 + k.b2 * x2, k = withB1B2(type, b0[j], 1, ...),
   // x = xs[j + 2], x1 = xs[j + 1], x2 = xs[j], for j < len: the part of the
   // recursion that does not wait for the outputs, in a vector loop.
   static void feedForwardSwept(int type, const double* b0, const double* xs, std::size_t len, double* ff);
+
+  // Held coefficients over at least this many samples take the blocked
+  // recursion (runLong).
+  static constexpr std::size_t kLongRun = 32;
 
 private:
   // xs[0], xs[1] = the memory's x2, x1; xs[2 + j] = the input of sample
@@ -200,12 +212,23 @@ private:
     m.y2 = y2;
   }
 
+  // runWith's recursion in blocks of eight samples: each block's outputs come
+  // from its feed-forward sums and the two outputs before it, so only those
+  // two wait on the block before. The same values at every vector width;
+  // they differ from the sample-by-sample loop by rounding only.
+  static void runLong(Biquad& m, const Coefs& c, const double* in, std::size_t inEnd, double* out,
+                      std::size_t from, std::size_t to);
+
   // The recursion over samples [from, to) with one set of coefficients held in
   // registers; the feedback of the last output comes last, which keeps the
   // dependency chain short. Its feed-forward part runs in the shadow of that
   // chain, so it stays in the same loop.
   static void runWith(Biquad& m, const Coefs& c, const double* in, std::size_t inEnd, double* out,
                       std::size_t from, std::size_t to) {
+    if (to - from >= kLongRun) {
+      runLong(m, c, in, inEnd, out, from, to);
+      return;
+    }
     const Coefs k = c;
     double x1 = m.x1, x2 = m.x2, y1 = m.y1, y2 = m.y2;
     for (std::size_t i = from; i < to; ++i) {
