@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "DspTestSupport.hpp"
 #include "engine/module/FilterModule.hpp"
@@ -185,6 +186,100 @@ TEST(Filter, HeldCoefficientsInBlocksFollowTheRecursion) {
             ASSERT_GT(peak, 0.0);
             // a pole next to the unit circle lifts either form's rounding alike
             EXPECT_LE(worst, 1e-9 * peak) << "type " << type << " cutoff " << d.fc << " Q " << d.q;
+        }
+    }
+}
+
+// Filters side by side, each with its own coefficients and memory, against
+// step() sample by sample, bit for bit: any number of lanes, block lengths
+// with a remainder and one longer than a lane's piece, going on over calls.
+TEST(Filter, LanesGiveStepsSamples) {
+    using Engine::Util::Biquad;
+    const auto in = noise(5000 * Biquad::kLanes);
+    for (std::size_t count : {std::size_t{1}, std::size_t{3}, Biquad::kLanes}) {
+        Biquad::Coefs coefs[Biquad::kLanes];
+        Biquad lanes[Biquad::kLanes], ref[Biquad::kLanes];
+        for (std::size_t l = 0; l < count; ++l)
+            coefs[l] = Biquad::design(static_cast<int>(l % 3), 200.0 + 1500.0 * static_cast<double>(l), 44100.0,
+                                      Biquad::workingTwoQ(0.5 + static_cast<double>(l)));
+        std::size_t pos = 0;
+        for (std::size_t n : {13u, 512u, 4100u}) {
+            std::vector<std::vector<double>> got(count, std::vector<double>(n));
+            const double* x[Biquad::kLanes];
+            double* y[Biquad::kLanes];
+            for (std::size_t l = 0; l < count; ++l) {
+                x[l] = in.data() + l * 5000 + pos;
+                y[l] = got[l].data();
+            }
+            Biquad::runLanes(coefs, lanes, x, y, count, n);
+            for (std::size_t l = 0; l < count; ++l) {
+                for (std::size_t i = 0; i < n; ++i)
+                    ASSERT_EQ(got[l][i], ref[l].step(coefs[l], x[l][i])) << count << " lanes, lane " << l << " at "
+                                                                        << pos + i;
+                EXPECT_EQ(lanes[l].x1, ref[l].x1);
+                EXPECT_EQ(lanes[l].x2, ref[l].x2);
+                EXPECT_EQ(lanes[l].y1, ref[l].y1);
+                EXPECT_EQ(lanes[l].y2, ref[l].y2);
+            }
+            pos += n;
+        }
+    }
+}
+
+// The same filter of several voices at once against each filter alone, over
+// three blocks: held cutoffs (no curve, a held curve), a sweeping curve, no
+// input and a short one, other types and cutoffs, and more voices than lanes.
+TEST(Filter, VoicesAtOnceGiveWhatEachGivesAlone) {
+    using Engine::Util::Biquad;
+    constexpr std::size_t kBlock = 512;
+    for (std::size_t voices : {std::size_t{1}, std::size_t{2}, std::size_t{17}}) {
+        std::vector<std::unique_ptr<FilterModule>> together, alone;
+        std::vector<std::shared_ptr<Engine::Port::InputPort>> togetherOut, aloneOut;
+        for (std::size_t v = 0; v < voices; ++v) {
+            for (auto* list : {&together, &alone}) {
+                auto f = std::make_unique<FilterModule>();
+                f->setFilterType(static_cast<FilterType>(v % 3));
+                f->cutoff->value = 300.0 + 700.0 * static_cast<double>(v);
+                f->resonance->value = 0.7 + 0.3 * static_cast<double>(v % 4);
+                list->push_back(std::move(f));
+            }
+            togetherOut.push_back(attachSink(*together.back()));
+            aloneOut.push_back(attachSink(*alone.back()));
+        }
+        const auto in = noise(kBlock * 3 * voices);
+        std::vector<double> held(kBlock, 0.3), sweep(kBlock);
+        for (std::size_t i = 0; i < kBlock; ++i) sweep[i] = static_cast<double>(i) / kBlock;
+        for (std::size_t block = 0; block < 3; ++block) {
+            std::vector<FilterModule*> filters;
+            std::vector<AudioContext> contexts(voices);
+            std::vector<AudioContext*> contextOf;
+            for (std::size_t v = 0; v < voices; ++v) {
+                const std::size_t from = (block * voices + v) * kBlock;
+                const std::size_t given = v % 5 == 3 ? 100 : kBlock; // a short block reads as silence after it
+                for (auto* list : {&together, &alone}) {
+                    FilterModule& f = *(*list)[v];
+                    if (v % 5 != 4)
+                        feedAudio(f, "in", std::vector<double>(in.begin() + from, in.begin() + from + given));
+                    if (v % 5 == 1) feedControl(f, "cutoffCV", held);
+                    if (v % 5 == 2) feedControl(f, "cutoffCV", sweep);
+                }
+                filters.push_back(together[v].get());
+                contextOf.push_back(&contexts[v]);
+            }
+            FilterModule::processVoices(filters.data(), contextOf.data(), voices);
+            for (std::size_t v = 0; v < voices; ++v) {
+                AudioContext ctx;
+                alone[v]->process(ctx);
+                const auto got = takeAudio(*togetherOut[v]);
+                const auto want = takeAudio(*aloneOut[v]);
+                ASSERT_EQ(got.size(), kBlock);
+                ASSERT_EQ(want.size(), kBlock);
+                for (std::size_t i = 0; i < kBlock; ++i)
+                    ASSERT_NEAR(got[i], want[i], 1e-12) << voices << " voices, voice " << v << " block " << block;
+                EXPECT_TRUE(together[v]->getInputPortByName("in")->empty());
+                EXPECT_TRUE(together[v]->getInputPortByName("cutoffCV")->empty());
+                EXPECT_EQ(together[v]->memory().x1, alone[v]->memory().x1);
+            }
         }
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -354,4 +355,72 @@ TEST(GraphAudioGraph, ModuleExceptionsPassThrough) {
     AudioGraph g;
     g.addModule(std::make_unique<ThrowingModule>("t", 0, 0));
     EXPECT_THROW(g.process(), std::runtime_error);
+}
+
+// A prepared graph's audio ports share one pool of as many blocks as a pass
+// holds at once: a chain and a fan-out, passes after passes, the values
+// still flowing, no block made after the preparation and only the pool's
+// blocks ever sent.
+TEST(GraphAudioGraph, PreparedGraphSendsOnlyThePoolsFewBlocks) {
+    struct Case {
+        const char* shape;
+        std::size_t inFlight; // the most blocks a pass holds, plus one
+        double sinkValue;
+    };
+    for (const Case& c : {Case{"chain", 3, 4.0}, Case{"fan-out", 4, 4.0}}) {
+        AudioGraph g;
+        auto* src = add(g, "src", 1, 0, 1);
+        src->level->value = 1.0;
+        TestModule* sink = nullptr;
+        std::vector<TestModule*> senders{src};
+        if (std::string(c.shape) == "chain") {
+            // src -> a -> b -> c -> sink, each adding 1 except the sink
+            IModule* from = src;
+            for (int i = 0; i < 3; ++i) {
+                auto* m = add(g, "f" + std::to_string(i), 10 + i, 1, 1);
+                m->offset->value = 1.0;
+                link(g, from, m);
+                senders.push_back(m);
+                from = m;
+            }
+            sink = add(g, "sink", 20, 1, 1);
+            link(g, from, sink);
+        } else {
+            // src feeds two branches (+1, +2) summed by the sink
+            auto* a = add(g, "a", 10, 1, 1);
+            auto* b = add(g, "b", 11, 1, 1);
+            a->offset->value = 1.0;
+            b->offset->value = 1.0;
+            link(g, src, a);
+            link(g, src, b);
+            sink = add(g, "sink", 20, 2, 1);
+            link(g, a, sink, 0);
+            link(g, b, sink, 1);
+            senders.push_back(a);
+            senders.push_back(b);
+        }
+        senders.push_back(sink);
+        EXPECT_EQ(g.blocksInFlight(), c.inFlight) << c.shape;
+
+        g.context.bufferSize = 64;
+        g.prepareBuffers(64);
+        std::vector<const Engine::Signal::AudioSignal*> seen;
+        for (int pass = 0; pass < 5; ++pass) {
+            g.process();
+            EXPECT_EQ(sink->lastValue, c.sinkValue) << c.shape;
+            // a port whose block reached an input keeps none; the sink's is kept
+            for (auto* m : senders) {
+                const auto& last = m->getOutputPorts()[0]->getLastSignal();
+                if (m == sink) {
+                    ASSERT_TRUE(last) << c.shape;
+                    const auto* block = static_cast<const Engine::Signal::AudioSignal*>(last.get());
+                    EXPECT_EQ(block->getBufferSize(), 64u);
+                    if (std::find(seen.begin(), seen.end(), block) == seen.end()) seen.push_back(block);
+                } else {
+                    EXPECT_FALSE(last) << c.shape << " " << m->getName();
+                }
+            }
+        }
+        EXPECT_LE(seen.size(), c.inFlight) << c.shape;
+    }
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/AudioBlockPool.hpp"
 #include "engine/AudioSignal.hpp"
 #include "engine/ControlSignal.hpp"
 #include "engine/EventSignal.hpp"
@@ -291,4 +292,44 @@ TEST(GraphSignals, EventPoolReusesOnlyReleasedEvents) {
     EventSignalPool copy(pool);
     auto mine = copy.acquire(EventType::NoteOn, 0, 1, 1);
     EXPECT_EQ(std::find(seen.begin(), pooled, mine.get()), pooled);
+}
+
+// A port drawing from a pool: the first block nobody else holds, a new one
+// only when all are held; a block that reached an input is not kept and
+// comes back once its receiver lets go; one that reached none stays.
+TEST(GraphPorts, PooledBlocksComeBackWhenTheReceiversLetGo) {
+    auto pool = std::make_shared<AudioBlockPool>();
+    pool->reserve(2, 16);
+    ASSERT_EQ(pool->size(), 2u);
+    OutputPort linked("out", SignalType::Audio), alone("out", SignalType::Audio);
+    auto in = std::make_shared<InputPort>("in", SignalType::Audio);
+    linked.connect(in);
+    linked.drawBlocksFrom(pool);
+    alone.drawBlocksFrom(pool);
+
+    auto first = linked.reuseAudio(8);
+    EXPECT_EQ(first->getBufferSize(), 8u);
+    EXPECT_EQ(first->peekBuffer().size(), 8u);
+    const AudioSignal* firstBlock = first.get();
+    linked.send(first);
+    first.reset();
+    EXPECT_FALSE(linked.getLastSignal());
+    EXPECT_EQ(in->queued(), 1u);
+
+    // the queued block is held: the other one, then a new one
+    auto second = alone.reuseAudio(16);
+    EXPECT_NE(second.get(), firstBlock);
+    alone.send(second);
+    EXPECT_EQ(alone.getLastSignal(), second); // reached no input: kept
+    second.reset();
+    auto third = linked.reuseAudio(16);
+    EXPECT_EQ(pool->size(), 3u);
+    third.reset();
+
+    // the receiver lets go: the first block is the first free one again
+    in->get();
+    auto again = linked.reuseAudio(16);
+    EXPECT_EQ(again.get(), firstBlock);
+    EXPECT_EQ(again->getBufferSize(), 16u);
+    EXPECT_EQ(pool->size(), 3u);
 }
