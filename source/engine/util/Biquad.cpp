@@ -176,19 +176,11 @@ __attribute__((always_inline)) inline void runLongLoop(Biquad& m, const Biquad::
     }
     i += len;
   }
-  for (; i < to; ++i) {
-    const double x = i < inEnd ? in[i] : 0.0;
-    const double y = c.b0 * x + c.b1 * x1 + c.b2 * x2 - c.a2 * y2 - c.a1 * y1;
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    y1 = y;
-    out[i] = y;
-  }
   m.x1 = x1;
   m.x2 = x2;
   m.y1 = y1;
   m.y2 = y2;
+  for (; i < to; ++i) out[i] = m.step(c, i < inEnd ? in[i] : 0.0);
 }
 
 using LongFn = void (*)(Biquad&, const Biquad::Coefs&, const double*, std::size_t, double*, std::size_t,
