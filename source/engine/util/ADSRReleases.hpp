@@ -3,8 +3,9 @@
 // silence, one level per sample. Notes of a pattern are released at a few
 // block-aligned points of the same gated course, so their voices start the
 // same few releases; each is computed once and read by all of them. A few
-// courses are kept, the least recently started one is given up for a new
-// one. Engine thread only.
+// courses are kept; for a new one the least recently started course with
+// room for it is given up, else the least recently started. Engine thread
+// only.
 
 #include <array>
 #include <cstddef>
@@ -46,6 +47,9 @@ public:
   }
 
 private:
+  // Levels a release with k's settings stores, about (capped at kMaxSamples).
+  static std::size_t expectedLength(const Key& k);
+
   struct Course {
     Key key;
     bool used = false;
