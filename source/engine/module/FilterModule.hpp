@@ -32,7 +32,8 @@ public:
     // process(*contexts[i]) for filters[i], i < count (the same filter of
     // several voices, each in its own graph). The filters whose cutoff holds
     // for the block run side by side (Biquad::runLanes), which gives the
-    // samples step() gives; the others run one by one. Graph processing.
+    // samples step() gives; the others run one by one. Graph processing
+    // (engine thread): short inputs are padded in scratch shared by all calls.
     static void processVoices(FilterModule* const* filters, Core::AudioContext* const* contexts,
                               std::size_t count);
     // Cache hints for a filter that runs a few steps ahead: depth 3 asks for

@@ -173,8 +173,9 @@ public:
   // samples, run side by side: lane l filters in[l][0, n) into out[l] with
   // coefs[l], going on from memory[l]. Each lane computes step()'s sum in
   // step()'s order, so every output is bit for bit what step() gives. A
-  // lane past count runs on silence into scratch of its own. in and out of
-  // one lane may not overlap, nor the lanes' outputs each other.
+  // lane past count runs on silence into scratch of its own, shared by all
+  // calls: engine thread only. in and out of one lane may not overlap, nor
+  // the lanes' outputs each other.
   static constexpr std::size_t kLanes = 8;
   static void runLanes(const Coefs* coefs, Biquad* memory, const double* const* in, double* const* out,
                        std::size_t count, std::size_t n);
