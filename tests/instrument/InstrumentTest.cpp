@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "InstrumentTestSupport.hpp"
 #include "engine/ModuleFactory.hpp"
+#include "engine/module/FilterModule.hpp"
 #include "engine/module/OscillatorModule.hpp"
 
 using namespace InstrumentTest;
@@ -309,4 +311,62 @@ TEST(Instrument, FindsTheOutputAgainWhenTheTemplateChanges) {
     inst.setAudioGraph(std::move(none));
     queue(inst, noteOn(64, 127));
     EXPECT_EQ(peakOf(renderBlock(inst, ctx)), 0.0);
+}
+
+// Voices cloned from two templates of different lengths play side by side
+// (a template edited while a note sounds): the mix is what each voice gives
+// alone, mixed. Each block here is tanh(0.9 / sqrt(voices) * sum of voices).
+TEST(Instrument, VoicesOfDifferentTemplatesPlayTogether) {
+    auto log = std::make_shared<ProbeLog>();
+    // probe -> `filters` low-pass filters -> output
+    const auto chain = [&](double level, int filters) {
+        Engine::AudioGraph g;
+        auto probe = std::make_unique<ProbeSource>(log, level);
+        auto from = probe->getOutputPortByName("out");
+        g.addModule(std::move(probe));
+        for (int i = 0; i < filters; ++i) {
+            auto f = std::make_unique<Engine::Module::FilterModule>("filter_" + std::to_string(i));
+            f->setCutoffFrequency(300.0 + 400.0 * i);
+            auto in = f->getInputPortByName("in");
+            auto next = f->getOutputPortByName("out");
+            g.addModule(std::move(f));
+            g.connect(from, in);
+            from = next;
+        }
+        auto out = std::make_unique<InstrumentAudioOutModule>("instrument_audio_out");
+        auto to = out->getInputPortByName("in");
+        g.addModule(std::move(out));
+        g.connect(from, to);
+        return g;
+    };
+    constexpr int kBlocks = 4;
+    const auto solo = [&](double level, int filters, int note) {
+        Instrument inst;
+        inst.setAudioGraph(chain(level, filters));
+        AudioContext ctx;
+        queue(inst, noteOn(note, 127));
+        std::vector<std::vector<double>> blocks;
+        for (int b = 0; b < kBlocks; ++b) blocks.push_back(renderBlock(inst, ctx));
+        return blocks;
+    };
+    const auto a = solo(0.5, 1, 60);
+    const auto b = solo(0.25, 2, 64);
+
+    Instrument inst;
+    inst.setAudioGraph(chain(0.5, 1));
+    AudioContext ctx;
+    queue(inst, noteOn(60, 127));
+    const auto first = renderBlock(inst, ctx);
+    ASSERT_EQ(first.size(), a[0].size());
+    for (std::size_t i = 0; i < first.size(); ++i) ASSERT_NEAR(first[i], a[0][i], 1e-12);
+    inst.setAudioGraph(chain(0.25, 2));
+    queue(inst, noteOn(64, 127));
+    for (int k = 1; k < kBlocks; ++k) {
+        const auto both = renderBlock(inst, ctx);
+        ASSERT_EQ(both.size(), a[k].size());
+        for (std::size_t i = 0; i < both.size(); ++i) {
+            const double sum = std::atanh(a[k][i]) / 0.9 + std::atanh(b[k - 1][i]) / 0.9;
+            ASSERT_NEAR(both[i], std::tanh(0.9 / std::sqrt(2.0) * sum), 1e-9) << "block " << k << " sample " << i;
+        }
+    }
 }
