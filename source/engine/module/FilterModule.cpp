@@ -69,18 +69,6 @@ FilterModule::Taken FilterModule::take() {
     return t;
 }
 
-bool FilterModule::heldCutoff(const Taken& t, std::size_t n, double& fc) const {
-    double f = cutoff->value;
-    if (t.cv && t.cv->size() == n) {
-        if (!Util::Biquad::holds(t.cv->data(), n)) return false;
-        f = envamount->value * (*t.cv)[0] + cutoff->value;
-    } else if (t.cv) {
-        f = envamount->value * (*t.cv)[0] + cutoff->value;
-    }
-    fc = f;
-    return true;
-}
-
 void FilterModule::render(Core::AudioContext& ctx, Taken& t) {
     const std::size_t n = ctx.bufferSize > 0 ? static_cast<std::size_t>(ctx.bufferSize) : 0;
     Port::OutputPort* out = outputPort(0, "out");
@@ -129,8 +117,8 @@ void FilterModule::processVoices(FilterModule* const* filters, Core::AudioContex
     Biquad memory[Biquad::kLanes];
     const double* in[Biquad::kLanes];
     double* out[Biquad::kLanes];
+    Port::OutputPort* ports[Biquad::kLanes];
     std::size_t at = 0;
-    double cutoffs[Biquad::kLanes];
     while (at < count) {
         const int rate = contexts[at]->sampleRate;
         const int frames = contexts[at]->bufferSize;
@@ -145,12 +133,13 @@ void FilterModule::processVoices(FilterModule* const* filters, Core::AudioContex
             double fc = 0.0;
             Port::OutputPort* port = f.outputPort(0, "out");
             const bool alike = ctx.sampleRate == rate && ctx.bufferSize == frames;
-            if (!port || n == 0 || n > kPadded || !alike || !f.heldCutoff(t, n, fc)) {
+            if (!port || n == 0 || n > kPadded || !alike ||
+                !Biquad::heldCutoff(f.cutoff->value, f.envamount->value, t.cv ? t.cv->data() : nullptr,
+                                    t.cv ? t.cv->size() : 0, n, fc)) {
                 f.render(ctx, t);
                 continue;
             }
             coefs[lanes] = f.heldCoefs(fc, rate);
-            cutoffs[lanes] = fc;
             memory[lanes] = f.biquad;
             if (t.x && t.xCount >= n) {
                 in[lanes] = t.x;
@@ -161,8 +150,8 @@ void FilterModule::processVoices(FilterModule* const* filters, Core::AudioContex
                 in[lanes] = pad;
             }
             blocks[lanes] = port->reuseAudio(n);
-            blocks[lanes]->editBuffer().resize(n);
             out[lanes] = blocks[lanes]->editBuffer().data();
+            ports[lanes] = port;
             group[lanes] = &f;
             taken[lanes] = std::move(t);
             ++lanes;
@@ -171,15 +160,13 @@ void FilterModule::processVoices(FilterModule* const* filters, Core::AudioContex
             Biquad::runLanes(coefs, memory, in, out, lanes, n);
             for (std::size_t l = 0; l < lanes; ++l) group[l]->biquad = memory[l];
         } else {
-            for (std::size_t l = 0; l < lanes; ++l)
-                group[l]->biquad.process(in[l], n, out[l], n, static_cast<int>(group[l]->filterType->value),
-                                         cutoffs[l], group[l]->resonance->value, 0.0, rate, nullptr, 0);
+            for (std::size_t l = 0; l < lanes; ++l) group[l]->biquad.run(coefs[l], in[l], n, out[l], n);
         }
         for (std::size_t l = 0; l < lanes; ++l) {
             FilterModule& f = *group[l];
             f.filtered += n;
             blocks[l]->setBufferSize(n);
-            f.outputPort(0, "out")->send(std::move(blocks[l]));
+            ports[l]->send(std::move(blocks[l]));
             taken[l] = Taken{};
         }
     }

@@ -71,9 +71,6 @@ private:
         const std::vector<double>* cv = nullptr;
     };
     Taken take();
-    // The cutoff of a block whose cutoff holds (no curve, a curve of another
-    // length, or one that holds); false when it moves.
-    bool heldCutoff(const Taken& taken, std::size_t n, double& fc) const;
     // The block's filtering and sending, one filter alone.
     void render(Core::AudioContext& context, Taken& taken);
     void createPorts();

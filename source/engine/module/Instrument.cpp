@@ -282,18 +282,18 @@ void Instrument::process(Core::AudioContext& context) {
         context.gate = voice->isActive();
         voice->graph.context = context;
         const VoiceOutput* out = outputOf(voice.get());
-        sentBefore.push_back(out && out->module ? out->module->blocksSent() : 0);
+        sentBefore.push_back({out, out && out->module ? out->module->blocksSent() : 0});
     }
     processVoices();
 
     for (std::size_t v = 0; v < playing.size(); ++v) {
         const auto& voice = playing[v];
-        const VoiceOutput* out = outputOf(voice.get());
+        const VoiceOutput* out = sentBefore[v].output;
         InstrumentAudioOutModule* outModule = out ? out->module : nullptr;
 
         std::shared_ptr<Signal::AudioSignal> block;
         // Only a block sent during this pass counts; an old one is silence.
-        if (outModule && outModule->blocksSent() != sentBefore[v]) {
+        if (outModule && outModule->blocksSent() != sentBefore[v].sent) {
             block = out->port->getLastAudioSignal();
             outModule->releasePassedBlock();
         }

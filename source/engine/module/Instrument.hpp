@@ -124,7 +124,12 @@ private:
     // Per-block scratch lists, sized once.
     std::vector<std::shared_ptr<Core::Voice>> playing;
     std::vector<std::shared_ptr<Signal::AudioSignal>> blocks;
-    std::vector<std::uint64_t> sentBefore;
+    // Each playing voice's output and the blocks it had sent before the pass.
+    struct SentBefore {
+        const VoiceOutput* output;
+        std::uint64_t sent;
+    };
+    std::vector<SentBefore> sentBefore;
     std::vector<FilterModule*> filters;
     std::vector<Core::AudioContext*> filterContexts;
 

@@ -73,6 +73,24 @@ public:
     return y;
   }
 
+  // The cutoff (before limitCutoff) of a block of n samples whose cutoff
+  // holds, as process() takes it: cutoff without a curve, envAmount * cv[0]
+  // + cutoff with a curve of another length than n or one that holds; false
+  // when the curve moves.
+  static bool heldCutoff(double cutoff, double envAmount, const double* cv, std::size_t cvCount, std::size_t n,
+                         double& f) {
+    if (cv && cvCount == n && !holds(cv, n)) return false;
+    f = cv && cvCount > 0 ? envAmount * cv[0] + cutoff : cutoff;
+    return true;
+  }
+
+  // runWith over [0, n) on this filter's memory.
+  void run(const Coefs& c, const double* in, std::size_t inEnd, double* out, std::size_t n) {
+    Biquad m = *this;
+    runWith(m, c, in, inEnd, out, 0, n);
+    *this = m;
+  }
+
   // Filters n samples; input past inCount reads as 0. With cv (cvCount > 0) the
   // cutoff of sample i is envAmount * v + cutoff, v = cv[i] when cvCount == n, else cv[0].
   // With designs, a swept chunk at a multiple of its length from the voice's
@@ -88,16 +106,11 @@ public:
     const std::size_t inEnd = inCount < n ? inCount : n;
     // a local copy keeps the memory in registers (out could alias the members)
     Biquad m = *this;
-    if (!cv || cvCount != n) {
-      const double f = cv && cvCount > 0 ? envAmount * cv[0] + cutoff : cutoff;
-      runWith(m, design(type, limitCutoff(f, sampleRate), sr, twoQ), in, inEnd, out, 0, n);
-      *this = m;
-      return;
-    }
-    // A curve that holds for the whole block (a settled envelope): one
-    // design, one run.
-    if (holds(cv, n)) {
-      runWith(m, design(type, limitCutoff(envAmount * cv[0] + cutoff, sampleRate), sr, twoQ), in, inEnd, out, 0, n);
+    // No curve, or one that holds for the whole block (a settled envelope):
+    // one design, one run.
+    double held = 0.0;
+    if (heldCutoff(cutoff, envAmount, cv, cvCount, n, held)) {
+      runWith(m, design(type, limitCutoff(held, sampleRate), sr, twoQ), in, inEnd, out, 0, n);
       *this = m;
       return;
     }
