@@ -6,15 +6,6 @@ EventSignalPool::EventSignalPool() { fill(kInitialSize); }
 
 EventSignalPool::EventSignalPool(const EventSignalPool& other) { fill(other.events.size()); }
 
-EventSignalPool& EventSignalPool::operator=(const EventSignalPool& other) {
-    if (this != &other) {
-        events.clear();
-        next = 0;
-        fill(other.events.size());
-    }
-    return *this;
-}
-
 void EventSignalPool::fill(std::size_t count) {
     events.reserve(kMaxSize);
     while (events.size() < count) events.push_back(std::make_shared<EventSignal>());

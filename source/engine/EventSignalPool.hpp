@@ -24,7 +24,7 @@ public:
     EventSignalPool();
     // A copy makes events of its own: two pools never share one.
     EventSignalPool(const EventSignalPool& other);
-    EventSignalPool& operator=(const EventSignalPool& other);
+    EventSignalPool& operator=(const EventSignalPool& other) = delete;
 
     // An event holding these values that no receiver holds any more.
     std::shared_ptr<EventSignal> acquire(EventType type, std::uint32_t offset, std::uint8_t note,

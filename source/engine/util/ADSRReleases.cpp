@@ -51,7 +51,7 @@ std::size_t ADSRReleases::start(const Key& k) {
   if (r.levels.capacity() < need) {
     Key full = k;
     full.from = std::max(k.from, 1.0);
-    r.levels.reserve(std::max(need, expectedLength(full)));
+    r.levels.reserve(expectedLength(full));
   }
   return chosen;
 }

@@ -26,7 +26,6 @@ void SweptDesigns::store(std::size_t index, int type, double sampleRate, double 
   if (!page) {
     // the designs are left unwritten until stored: their memory costs nothing before
     page.reset(new Page);
-    std::memset(page->stored, 0, sizeof page->stored);
   }
   Design& d = page->designs[index % kPageChunks];
   d.type = type;

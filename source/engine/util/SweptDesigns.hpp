@@ -45,7 +45,7 @@ public:
 private:
   struct Page {
     Design designs[kPageChunks];
-    bool stored[kPageChunks];
+    bool stored[kPageChunks] = {};
   };
   std::array<std::unique_ptr<Page>, kChunks / kPageChunks> pages;
 };

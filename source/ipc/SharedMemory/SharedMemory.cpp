@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -157,6 +156,8 @@ void SharedMemory::create() {
     // A segment left by an earlier run is discarded, with whatever it held.
     const int unlinkError = ::shm_unlink(obj.c_str()) == 0 ? 0 : errno;
 
+    // Created with this mode, which the library also sets on the descriptor,
+    // so the file-creation mask leaves it as it is.
     bip::permissions perm;
     perm.set_permissions(kSegmentMode);
     std::unique_ptr<bip::shared_memory_object> seg;
@@ -167,8 +168,6 @@ void SharedMemory::create() {
         throw;
     }
     const int fd = seg->get_mapping_handle().handle;
-    // On the descriptor: the file-creation mask does not apply.
-    if (::fchmod(fd, kSegmentMode) != 0) throw std::runtime_error(errorText("fchmod failed", errno));
     seg->truncate(sizeof(SharedMailbox));
     const int frc = posix_fallocate(fd, 0, sizeof(SharedMailbox));
     if (frc != 0 && frc != EOPNOTSUPP && frc != EINVAL)
