@@ -703,8 +703,9 @@ TEST_F(GuiSequencerWidgets, PlayheadHoldsThroughAPauseAndResumesAtTheTempo) {
             const double shown = pass();
             EXPECT_LE(std::abs(wrapped(engine.at(now) - shown)), 1.0 / 32) << when << " frame " << frames;
             // Between reports the hand turns at the tempo's rate.
-            if (last >= 0.0 && delivered == before)
+            if (last >= 0.0 && delivered == before) {
                 EXPECT_NEAR(wrapped(shown - last), frame * project.bpm / 240.0, 0.002) << when << " frame " << frames;
+            }
             last = shown;
         }
     };

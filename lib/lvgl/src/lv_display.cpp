@@ -206,14 +206,6 @@ void mark_layout_dirty()
     ++g_layout_epoch;
 }
 
-bool layout_dirty()
-{
-    for(lv_display_t * d : g_displays)
-        if((d->act && d->act->layout_epoch != g_layout_epoch) || (d->top && d->top->layout_epoch != g_layout_epoch))
-            return true;
-    return false;
-}
-
 void queue_size_changed(lv_obj_t * obj)
 {
     if(obj->size_changed_pending) return;

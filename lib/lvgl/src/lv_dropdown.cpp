@@ -189,7 +189,7 @@ void open_list(lv_obj_t * dd)
     lv_display_t * disp = obj_display(dd);
     lv_obj_t * top = lv_display_get_layer_top(disp);
     if(!top) return;
-    layout_if_dirty();
+    layout_screen_of(dd);
     lv_obj_t * list = obj_create(&dropdown_list_class, top);
     auto * l = make<ListData>();
     list->ext.reset(l);
@@ -216,7 +216,7 @@ void open_list(lv_obj_t * dd)
     lv_obj_set_pos(list, a.x1, y);
     lv_obj_set_size(list, area_w(a), h);
     // the open list is laid out at once, so its place can be read right after opening
-    layout_if_dirty();
+    layout_screen_of(list);
     d->list = list;
     g_open.push_back(dd);
     press_outside_hook = press_outside;

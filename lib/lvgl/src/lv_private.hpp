@@ -233,7 +233,6 @@ void mark_layout_dirty();
 void layout_if_dirty();
 // lays out the screen holding obj if it changed; the shown ones when obj is null
 void layout_screen_of(const lv_obj_t * obj);
-bool layout_dirty();
 void invalidate_area(lv_display_t * disp, const lv_area_t & area);
 void invalidate_obj(const lv_obj_t * obj);
 lv_display_t * obj_display(const lv_obj_t * obj);

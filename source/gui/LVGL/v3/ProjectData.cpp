@@ -187,7 +187,11 @@ void ProjectData::setProject(const Project& p) {
     clampSelection();
 }
 
-void ProjectData::normalizeProject(Project& p) const {
+void ProjectData::normalizeProject(Project& p, TrimCounts* trimmed) const {
+    TrimCounts none;
+    TrimCounts& count = trimmed ? *trimmed : none;
+    const auto over = [](std::size_t size, std::size_t limit) { return size > limit ? size - limit : 0; };
+    count.patterns += over(p.patterns.size(), patternCount);
     if (p.patterns.size() > patternCount) p.patterns.resize(patternCount);
     while (p.patterns.size() < patternCount) {
         Pattern pattern;
@@ -197,24 +201,30 @@ void ProjectData::normalizeProject(Project& p) const {
     for (std::size_t i = 0; i < p.patterns.size(); ++i) {
         Pattern& pattern = p.patterns[i];
         pattern.id = i;
+        count.tracks += over(pattern.sequences.size(), trackCount);
         if (pattern.sequences.size() > trackCount) pattern.sequences.resize(trackCount);
         while (pattern.sequences.size() < trackCount) pattern.sequences.push_back(createNewSequence());
         for (Sequence& track : pattern.sequences) {
+            count.circles += over(track.circles.size(), maxCircles);
             if (track.circles.size() > maxCircles) track.circles.resize(maxCircles);
             if (track.circles.empty()) track.circles.push_back(makeDefaultCircle());
             for (Circle& circle : track.circles) {
+                count.subdivisions += over(circle.subdivisions.size(), maxSubdivisions);
                 if (circle.subdivisions.size() > maxSubdivisions) circle.subdivisions.resize(maxSubdivisions);
                 if (circle.subdivisions.empty()) circle.subdivisions.push_back(makeDefaultSubDivision());
                 for (SubDivision& sub : circle.subdivisions) {
+                    if (sub.subdivision == 0 || static_cast<uint32_t>(sub.subdivision) > maxSteps) ++count.stepCounts;
                     if (sub.subdivision == 0) sub.subdivision = 1;
                     // Read as unsigned, so negative counts also become 16.
                     if (static_cast<uint32_t>(sub.subdivision) > maxSteps) sub.subdivision = maxSteps;
                     while (sub.notes.size() < static_cast<std::size_t>(sub.subdivision))
                         sub.notes.push_back(makeDefaultNote());
+                    count.notesBeyondSteps += over(sub.notes.size(), static_cast<std::size_t>(sub.subdivision));
                 }
             }
         }
     }
+    count.instruments += over(p.instruments.size(), instrumentCount);
     if (p.instruments.size() > instrumentCount) p.instruments.resize(instrumentCount);
     while (p.instruments.size() < instrumentCount) {
         Instrument instrument;

@@ -74,7 +74,15 @@ public:
     // Copies p (unless it is the store's own project), normalises, clamps;
     // publishes nothing.
     void setProject(const Project& p);
-    void normalizeProject(Project& p) const;
+    // What normalisation dropped or cut, by kind.
+    struct TrimCounts {
+        std::size_t patterns = 0, tracks = 0, circles = 0, subdivisions = 0, stepCounts = 0, instruments = 0;
+        // notes a subdivision holds beyond its step count, afterwards: the list
+        // keeps them, but the subdivision's tile cuts them once it is shown
+        std::size_t notesBeyondSteps = 0;
+    };
+    // With trimmed, also counts what it drops or cuts.
+    void normalizeProject(Project& p, TrimCounts* trimmed = nullptr) const;
     Project createDemoProject() const;
     Sequence createNewSequence() const;
     void debugPrint() const;

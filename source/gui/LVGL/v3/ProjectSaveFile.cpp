@@ -587,52 +587,21 @@ void addCount(std::string& out, std::size_t count, const char* what) {
     out += std::to_string(count);
 }
 
-// What normalisation is about to drop from a freshly read project, or "".
-std::string describeTrim(const Project& p, const LoadNotes& notes) {
-    const auto over = [](std::size_t size, std::size_t limit) { return size > limit ? size - limit : 0; };
-    const auto kept = [](std::size_t size, std::size_t limit) { return size < limit ? size : limit; };
-    std::size_t tracks = 0, circles = 0, subdivisions = 0, stepCounts = 0;
-    for (std::size_t i = 0; i < kept(p.patterns.size(), ProjectData::patternCount); ++i) {
-        const Pattern& pattern = p.patterns[i];
-        tracks += over(pattern.sequences.size(), ProjectData::trackCount);
-        for (std::size_t t = 0; t < kept(pattern.sequences.size(), ProjectData::trackCount); ++t) {
-            const Sequence& track = pattern.sequences[t];
-            circles += over(track.circles.size(), ProjectData::maxCircles);
-            for (std::size_t c = 0; c < kept(track.circles.size(), ProjectData::maxCircles); ++c) {
-                const Circle& circle = track.circles[c];
-                subdivisions += over(circle.subdivisions.size(), ProjectData::maxSubdivisions);
-                for (std::size_t d = 0; d < kept(circle.subdivisions.size(), ProjectData::maxSubdivisions); ++d) {
-                    const int32_t steps = circle.subdivisions[d].subdivision;
-                    if (steps < 1 || steps > ProjectData::maxSteps) ++stepCounts;
-                }
-            }
-        }
-    }
+// What normalisation dropped or cut from a freshly read project, or "".
+std::string describeTrim(const ProjectData::TrimCounts& t, const LoadNotes& notes) {
     std::string out;
-    addCount(out, over(p.patterns.size(), ProjectData::patternCount), "motifs en trop");
-    addCount(out, tracks, "pistes en trop");
-    addCount(out, circles, "cercles en trop");
-    addCount(out, subdivisions, "subdivisions en trop");
-    addCount(out, stepCounts, "nombres de pas hors de 1..16");
-    addCount(out, over(p.instruments.size(), ProjectData::instrumentCount), "instruments en trop");
+    addCount(out, t.patterns, "motifs en trop");
+    addCount(out, t.tracks, "pistes en trop");
+    addCount(out, t.circles, "cercles en trop");
+    addCount(out, t.subdivisions, "subdivisions en trop");
+    addCount(out, t.stepCounts, "nombres de pas hors de 1..16");
+    addCount(out, t.instruments, "instruments en trop");
     if (notes.unknownMembers > 0) {
         addCount(out, notes.unknownMembers, "membres inconnus");
         out += " (\"" + notes.firstUnknown.substr(0, 24) + (notes.unknownMembers > 1 ? "\", ...)" : "\")");
     }
+    addCount(out, t.notesBeyondSteps, "notes au-delà du nombre de pas");
     return out;
-}
-
-// Notes a normalised project holds beyond their subdivision's step count: the
-// list keeps them, but a subdivision's tile cuts them once it is shown.
-std::size_t notesBeyondSteps(const Project& p) {
-    std::size_t extra = 0;
-    for (const Pattern& pattern : p.patterns)
-        for (const Sequence& track : pattern.sequences)
-            for (const Circle& circle : track.circles)
-                for (const SubDivision& sub : circle.subdivisions)
-                    if (sub.notes.size() > static_cast<std::size_t>(sub.subdivision))
-                        extra += sub.notes.size() - static_cast<std::size_t>(sub.subdivision);
-    return extra;
 }
 
 double clampedTo(double value, double a, double b) {
@@ -848,9 +817,9 @@ bool ProjectData::loadProjectFromFile(const std::string& path) {
             loaded.instruments.push_back(std::move(instrument));
         }
 
-        trimmed = describeTrim(loaded, notes);
-        normalizeProject(loaded);
-        addCount(trimmed, notesBeyondSteps(loaded), "notes au-delà du nombre de pas");
+        TrimCounts counts;
+        normalizeProject(loaded, &counts);
+        trimmed = describeTrim(counts, notes);
         clampLoadedValues(loaded, clamped);
         project = std::move(loaded);
         clampSelection();
