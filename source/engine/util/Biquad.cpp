@@ -1,5 +1,11 @@
 #include "engine/util/Biquad.hpp"
 
+// The header's masked forms leave an operand undefined on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+
 #include "engine/util/VectorIsa.hpp"
 
 namespace Engine::Util {
@@ -280,9 +286,94 @@ __attribute__((always_inline)) inline void runLanesLoop(const Biquad::Coefs* coe
 
 using LanesFn = void (*)(const Biquad::Coefs*, Biquad*, const double* const*, double* const*, std::size_t);
 
+// Four samples from low, then four from high.
+__attribute__((target("avx512f"), always_inline)) inline __m512d halves(const double* low, const double* high) {
+  return _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_loadu_pd(low)), _mm256_loadu_pd(high), 1);
+}
+
+// The 4 x 4 transpose in each half of four rows: row j of each half becomes
+// its column j.
+__attribute__((target("avx512f"), always_inline)) inline void transposeHalves(__m512d& r0, __m512d& r1,
+                                                                               __m512d& r2, __m512d& r3) {
+  const __m512d t0 = _mm512_unpacklo_pd(r0, r1);
+  const __m512d t1 = _mm512_unpackhi_pd(r0, r1);
+  const __m512d t2 = _mm512_unpacklo_pd(r2, r3);
+  const __m512d t3 = _mm512_unpackhi_pd(r2, r3);
+  const __m512i even = _mm512_setr_epi64(0, 1, 8, 9, 4, 5, 12, 13);
+  const __m512i odd = _mm512_setr_epi64(2, 3, 10, 11, 6, 7, 14, 15);
+  r0 = _mm512_permutex2var_pd(t0, even, t2);
+  r1 = _mm512_permutex2var_pd(t1, even, t3);
+  r2 = _mm512_permutex2var_pd(t0, odd, t2);
+  r3 = _mm512_permutex2var_pd(t1, odd, t3);
+}
+
+// runLanesLoop with each quarter of the eight rows loaded and stored where
+// it belongs, which leaves two thirds of the shuffles: the same operations
+// on each lane, in the same order.
 __attribute__((target("avx512f"))) void runLanesAvx512(const Biquad::Coefs* coefs, Biquad* memory,
                                                        const double* const* in, double* const* out, std::size_t n) {
-  runLanesLoop(coefs, memory, in, out, n);
+  alignas(64) double c[9][8];
+  for (std::size_t l = 0; l < 8; ++l) {
+    c[0][l] = coefs[l].b0;
+    c[1][l] = coefs[l].b1;
+    c[2][l] = coefs[l].b2;
+    c[3][l] = coefs[l].a1;
+    c[4][l] = coefs[l].a2;
+    c[5][l] = memory[l].x1;
+    c[6][l] = memory[l].x2;
+    c[7][l] = memory[l].y1;
+    c[8][l] = memory[l].y2;
+  }
+  const __m512d b0 = _mm512_load_pd(c[0]), b1 = _mm512_load_pd(c[1]), b2 = _mm512_load_pd(c[2]);
+  const __m512d a1 = _mm512_load_pd(c[3]), a2 = _mm512_load_pd(c[4]);
+  __m512d x1 = _mm512_load_pd(c[5]), x2 = _mm512_load_pd(c[6]), y1 = _mm512_load_pd(c[7]),
+          y2 = _mm512_load_pd(c[8]);
+  std::size_t i = 0;
+  for (; n - i >= 8; i += 8) {
+    // r[j] (r[4 + j]): samples i to i + 3 (i + 4 to i + 7) of lanes j and
+    // j + 4, then, turned, sample i + j (i + 4 + j) of every lane
+    __m512d r[8];
+    for (std::size_t l = 0; l < 4; ++l) {
+      r[l] = halves(in[l] + i, in[l + 4] + i);
+      r[l + 4] = halves(in[l] + i + 4, in[l + 4] + i + 4);
+    }
+    transposeHalves(r[0], r[1], r[2], r[3]);
+    transposeHalves(r[4], r[5], r[6], r[7]);
+    for (std::size_t k = 0; k < 8; ++k) {
+      const __m512d x = r[k];
+      const __m512d y = _mm512_sub_pd(
+          _mm512_sub_pd(_mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(b0, x), _mm512_mul_pd(b1, x1)),
+                                      _mm512_mul_pd(b2, x2)),
+                        _mm512_mul_pd(a2, y2)),
+          _mm512_mul_pd(a1, y1));
+      x2 = x1;
+      x1 = x;
+      y2 = y1;
+      y1 = y;
+      r[k] = y;
+    }
+    transposeHalves(r[0], r[1], r[2], r[3]);
+    transposeHalves(r[4], r[5], r[6], r[7]);
+    for (std::size_t l = 0; l < 4; ++l) {
+      _mm256_storeu_pd(out[l] + i, _mm512_castpd512_pd256(r[l]));
+      _mm256_storeu_pd(out[l + 4] + i, _mm512_extractf64x4_pd(r[l], 1));
+      _mm256_storeu_pd(out[l] + i + 4, _mm512_castpd512_pd256(r[l + 4]));
+      _mm256_storeu_pd(out[l + 4] + i + 4, _mm512_extractf64x4_pd(r[l + 4], 1));
+    }
+  }
+  _mm512_store_pd(c[5], x1);
+  _mm512_store_pd(c[6], x2);
+  _mm512_store_pd(c[7], y1);
+  _mm512_store_pd(c[8], y2);
+  for (std::size_t l = 0; l < Biquad::kLanes; ++l) {
+    Biquad m;
+    m.x1 = c[5][l];
+    m.x2 = c[6][l];
+    m.y1 = c[7][l];
+    m.y2 = c[8][l];
+    for (std::size_t j = i; j < n; ++j) out[l][j] = m.step(coefs[l], in[l][j]);
+    memory[l] = m;
+  }
 }
 
 __attribute__((target("avx2"))) void runLanesAvx2(const Biquad::Coefs* coefs, Biquad* memory, const double* const* in,
