@@ -25,8 +25,6 @@ public:
     void clear() { queue.clear(); }
     // Room for n queued signals, so that receiving them allocates nothing.
     void reserve(std::size_t n) { queue.reserve(n); }
-    // Cache hint: the queue's storage will be read soon.
-    void prefetchQueue() const { __builtin_prefetch(queue.data()); }
 
 private:
     std::vector<std::shared_ptr<Signal::ISignal>> queue;

@@ -172,25 +172,6 @@ void FilterModule::processVoices(FilterModule* const* filters, Core::AudioContex
     }
 }
 
-void FilterModule::prefetch(int depth) const {
-    if (depth >= 3) {
-        __builtin_prefetch(inputPorts.data());
-        __builtin_prefetch(outputPorts.data());
-        __builtin_prefetch(filterType.get());
-        __builtin_prefetch(cutoff.get());
-        __builtin_prefetch(resonance.get());
-        __builtin_prefetch(envamount.get());
-    } else if (depth == 2) {
-        for (const auto& p : inputPorts) __builtin_prefetch(p.get());
-        for (const auto& p : outputPorts) __builtin_prefetch(p.get());
-    } else {
-        for (const auto& p : inputPorts)
-            if (p) p->prefetchQueue();
-        for (const auto& p : outputPorts)
-            if (p) p->prefetchConnections();
-    }
-}
-
 void FilterModule::subscribe() {
     Util::subscribeInfoAndUpdates(*this);
 }

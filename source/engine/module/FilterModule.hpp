@@ -36,10 +36,6 @@ public:
     // (engine thread): short inputs are padded in scratch shared by all calls.
     static void processVoices(FilterModule* const* filters, Core::AudioContext* const* contexts,
                               std::size_t count);
-    // Cache hints for a filter that runs a few steps ahead: depth 3 asks for
-    // its lists of ports and its parameters, 2 for the ports, 1 for their
-    // queues and links. Each depth reads only what the one before asked for.
-    void prefetch(int depth) const;
     void subscribe() override;
     void accept(IVisitor& visitor) override;
 

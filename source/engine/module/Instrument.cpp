@@ -240,21 +240,11 @@ void Instrument::processVoices() {
     // the same filter of every voice then runs side by side.
     std::size_t longest = 0;
     for (const auto& voice : playing) longest = std::max(longest, voice->graph.getExecutionOrder().size());
-    // Each module is cold by now (the other voices ran since its last
-    // block): its parts are asked for a few steps ahead, a level a step.
-    constexpr std::size_t kAhead = 4;
     for (std::size_t at = 0; at < longest; ++at) {
         filters.clear();
         filterContexts.clear();
         for (const auto& voice : playing) {
             const auto& order = voice->graph.getExecutionOrder();
-            if (at + kAhead < order.size()) {
-                const char* object = reinterpret_cast<const char*>(order[at + kAhead]);
-                for (std::size_t line = 0; line < sizeof(FilterModule); line += 64) __builtin_prefetch(object + line);
-            }
-            for (std::size_t depth = 1; depth < kAhead; ++depth)
-                if (at + depth < order.size() && typeid(*order[at + depth]) == typeid(FilterModule))
-                    static_cast<const FilterModule*>(order[at + depth])->prefetch(static_cast<int>(depth));
             if (at >= order.size()) continue;
             IModule* m = order[at];
             if (typeid(*m) == typeid(FilterModule)) {
