@@ -2,6 +2,7 @@
 // One mono block of samples. Engine thread only.
 
 #include <cstddef>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/ISignal.hpp"
@@ -25,6 +26,14 @@ public:
     // (see OutputPort::reuseAudio): rewrite the block in place.
     std::vector<double>& editBuffer() { return samples; }
     void setBufferSize(std::size_t frames) { frameCount = frames; }
+
+    // The signal as an AudioSignal, or null; the exact type needs no dynamic cast.
+    static const AudioSignal* of(const ISignal* signal) {
+        if (!signal) return nullptr;
+        if (typeid(*signal) == typeid(AudioSignal)) return static_cast<const AudioSignal*>(signal);
+        return dynamic_cast<const AudioSignal*>(signal);
+    }
+    static AudioSignal* of(ISignal* signal) { return const_cast<AudioSignal*>(of(static_cast<const ISignal*>(signal))); }
 
 private:
     std::vector<double> samples;

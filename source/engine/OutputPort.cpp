@@ -1,7 +1,6 @@
 #include "engine/OutputPort.hpp"
 
 #include <algorithm>
-#include <typeinfo>
 #include <utility>
 
 namespace Engine::Port {
@@ -28,19 +27,9 @@ void OutputPort::send(std::shared_ptr<Signal::ISignal> signal) {
     else last = std::move(signal);
 }
 
-namespace {
-
-// The signal as audio, or nullptr; a plain AudioSignal needs no dynamic cast.
-Signal::AudioSignal* asAudio(Signal::ISignal* signal) {
-    if (typeid(*signal) == typeid(Signal::AudioSignal)) return static_cast<Signal::AudioSignal*>(signal);
-    return dynamic_cast<Signal::AudioSignal*>(signal);
-}
-
-} // namespace
-
 std::shared_ptr<Signal::AudioSignal> OutputPort::getLastAudioSignal() const {
     if (!last || last->getType() != Signal::SignalType::Audio) return {};
-    auto* audio = asAudio(last.get());
+    auto* audio = Signal::AudioSignal::of(last.get());
     if (!audio) return {};
     return std::shared_ptr<Signal::AudioSignal>(last, audio);
 }
@@ -51,7 +40,7 @@ std::shared_ptr<Signal::AudioSignal> OutputPort::reuseAudio(std::size_t frames) 
     // and consumer has released it. The reference moves out (no count
     // traffic); send() keeps the block again.
     if (last && last.use_count() == 1) {
-        if (auto* audio = asAudio(last.get())) {
+        if (auto* audio = Signal::AudioSignal::of(last.get())) {
             audio->editBuffer().resize(frames);
             audio->setBufferSize(frames);
             return std::shared_ptr<Signal::AudioSignal>(std::move(last), audio);

@@ -56,7 +56,7 @@ FilterModule::Taken FilterModule::take() {
     Taken t;
     if (auto* port = inputPort(0, "in")) {
         t.inSignal = port->get();
-        if (const auto* in = dynamic_cast<const Signal::AudioSignal*>(t.inSignal.get())) {
+        if (const auto* in = Signal::AudioSignal::of(t.inSignal.get())) {
             t.x = in->peekBuffer().data();
             t.xCount = in->peekBuffer().size();
         }

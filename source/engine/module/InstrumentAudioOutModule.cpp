@@ -36,7 +36,7 @@ void InstrumentAudioOutModule::process(Core::AudioContext& context) {
     if (!in || !port) return;
     auto signal = in->get();
     if (!signal || signal->getType() != Signal::SignalType::Audio) return;
-    if (!dynamic_cast<Signal::AudioSignal*>(signal.get())) return;
+    if (!Signal::AudioSignal::of(signal.get())) return;
     auto audio = std::static_pointer_cast<Signal::AudioSignal>(std::move(signal));
 
     const double v = context.velocity;
