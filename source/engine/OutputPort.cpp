@@ -16,15 +16,25 @@ void OutputPort::disconnect(const std::shared_ptr<InputPort>& input) {
 void OutputPort::send(std::shared_ptr<Signal::ISignal> signal) {
     if (!signal) return;
     const auto type = signal->getType();
-    bool delivered = false;
-    for (const auto& input : connections) {
-        if (input && input->getType() == type) {
-            input->receive(signal);
-            delivered = true;
-        }
+    // A pooled port keeps no audio block that reached an input, so the last
+    // receiver takes this reference over instead of a copy of it.
+    const bool keepsNone = pool && type == Signal::SignalType::Audio;
+    std::size_t lastReceiver = connections.size();
+    for (std::size_t i = 0; i < connections.size(); ++i)
+        if (connections[i] && connections[i]->getType() == type) lastReceiver = i;
+    if (lastReceiver == connections.size()) {
+        last = std::move(signal);
+        return;
     }
-    if (pool && delivered && type == Signal::SignalType::Audio) last.reset();
-    else last = std::move(signal);
+    for (std::size_t i = 0; i < lastReceiver; ++i)
+        if (connections[i] && connections[i]->getType() == type) connections[i]->receive(signal);
+    if (keepsNone) {
+        connections[lastReceiver]->receive(std::move(signal));
+        last.reset();
+    } else {
+        connections[lastReceiver]->receive(signal);
+        last = std::move(signal);
+    }
 }
 
 std::shared_ptr<Signal::AudioSignal> OutputPort::getLastAudioSignal() const {
