@@ -19,4 +19,10 @@ std::shared_ptr<AudioSignal> AudioBlockPool::take(std::size_t frames) {
     return blocks.back();
 }
 
+bool AudioBlockPool::heldByOneOther(const ISignal* block) const {
+    for (const auto& b : blocks)
+        if (b.get() == block) return b.use_count() == 2;
+    return false;
+}
+
 } // namespace Engine::Signal

@@ -24,6 +24,10 @@ public:
     // block is held.
     std::shared_ptr<AudioSignal> take(std::size_t frames);
 
+    // Whether block is one of the pool's and, besides the pool, one holder
+    // alone holds it.
+    bool heldByOneOther(const ISignal* block) const;
+
     std::size_t size() const { return blocks.size(); }
 
 private:

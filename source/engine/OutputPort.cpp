@@ -65,6 +65,16 @@ std::shared_ptr<Signal::AudioSignal> OutputPort::reuseAudio(std::size_t frames) 
     return std::make_shared<Signal::AudioSignal>(std::vector<double>(frames, 0.0), frames);
 }
 
+std::shared_ptr<Signal::AudioSignal> OutputPort::takeOver(std::shared_ptr<Signal::ISignal>& input,
+                                                          std::size_t frames) {
+    if (!pool || !input || !pool->heldByOneOther(input.get())) return {};
+    auto* audio = Signal::AudioSignal::of(input.get());
+    if (!audio || audio->peekBuffer().size() < frames) return {};
+    audio->editBuffer().resize(frames);
+    audio->setBufferSize(frames);
+    return std::shared_ptr<Signal::AudioSignal>(std::move(input), audio);
+}
+
 std::shared_ptr<Signal::ControlSignal> OutputPort::reuseControl(std::size_t frames) {
     std::shared_ptr<Signal::ControlSignal> curve;
     if (last.use_count() == 1 && dynamic_cast<Signal::ControlSignal*>(last.get()))

@@ -43,6 +43,11 @@ public:
     // the caller writes every sample. A reused block is the caller's alone
     // (getLastSignal() is empty) until it is sent.
     std::shared_ptr<Signal::AudioSignal> reuseAudio(std::size_t frames);
+    // The block input holds, taken over from it, to be rewritten in place and
+    // sent on: when this port draws from a pool that holds the block, nobody
+    // but the pool and input holds it, and it has at least `frames` samples
+    // (it is cut to them). Else empty, and input is left as it was.
+    std::shared_ptr<Signal::AudioSignal> takeOver(std::shared_ptr<Signal::ISignal>& input, std::size_t frames);
     // The same for a control curve.
     std::shared_ptr<Signal::ControlSignal> reuseControl(std::size_t frames);
 

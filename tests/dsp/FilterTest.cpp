@@ -192,11 +192,13 @@ TEST(Filter, HeldCoefficientsInBlocksFollowTheRecursion) {
 
 // Filters side by side, each with its own coefficients and memory, against
 // step() sample by sample, bit for bit: any number of lanes, block lengths
-// with a remainder and one longer than a lane's piece, going on over calls.
+// with a remainder and one longer than a lane's piece, going on over calls,
+// into buffers of their own or in place.
 TEST(Filter, LanesGiveStepsSamples) {
     using Engine::Util::Biquad;
     const auto in = noise(5000 * Biquad::kLanes);
-    for (std::size_t count : {std::size_t{1}, std::size_t{3}, Biquad::kLanes}) {
+    for (std::size_t count : {std::size_t{1}, std::size_t{3}, Biquad::kLanes})
+    for (bool inPlace : {false, true}) {
         Biquad::Coefs coefs[Biquad::kLanes];
         Biquad lanes[Biquad::kLanes], ref[Biquad::kLanes];
         for (std::size_t l = 0; l < count; ++l)
@@ -208,14 +210,16 @@ TEST(Filter, LanesGiveStepsSamples) {
             const double* x[Biquad::kLanes];
             double* y[Biquad::kLanes];
             for (std::size_t l = 0; l < count; ++l) {
-                x[l] = in.data() + l * 5000 + pos;
+                const double* from = in.data() + l * 5000 + pos;
+                if (inPlace) std::copy(from, from + n, got[l].begin());
+                x[l] = inPlace ? got[l].data() : from;
                 y[l] = got[l].data();
             }
             Biquad::runLanes(coefs, lanes, x, y, count, n);
             for (std::size_t l = 0; l < count; ++l) {
                 for (std::size_t i = 0; i < n; ++i)
-                    ASSERT_EQ(got[l][i], ref[l].step(coefs[l], x[l][i])) << count << " lanes, lane " << l << " at "
-                                                                        << pos + i;
+                    ASSERT_EQ(got[l][i], ref[l].step(coefs[l], in[l * 5000 + pos + i]))
+                        << count << " lanes, lane " << l << " at " << pos + i << (inPlace ? " in place" : "");
                 EXPECT_EQ(lanes[l].x1, ref[l].x1);
                 EXPECT_EQ(lanes[l].x2, ref[l].x2);
                 EXPECT_EQ(lanes[l].y1, ref[l].y1);

@@ -333,3 +333,51 @@ TEST(GraphPorts, PooledBlocksComeBackWhenTheReceiversLetGo) {
     EXPECT_EQ(again->getBufferSize(), 16u);
     EXPECT_EQ(pool->size(), 3u);
 }
+
+// A received block is taken over in place only when it is the port's pool's,
+// only the pool and the taker hold it, and it is long enough.
+TEST(GraphPorts, TakeOverOnlyABlockOfThePoolNobodyElseHolds) {
+    auto pool = std::make_shared<AudioBlockPool>();
+    auto otherPool = std::make_shared<AudioBlockPool>();
+    pool->reserve(1, 16);
+    OutputPort pooled("out", SignalType::Audio), other("out", SignalType::Audio), plain("out", SignalType::Audio);
+    pooled.drawBlocksFrom(pool);
+    other.drawBlocksFrom(otherPool);
+
+    auto fromPool = [&] { return std::shared_ptr<ISignal>(pooled.reuseAudio(16)); };
+    struct Case {
+        const char* what;
+        OutputPort* port;
+        std::size_t frames;
+        bool heldElsewhere;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"sole holder", &pooled, 8, false, true},
+        {"the whole block", &pooled, 16, false, true},
+        {"held elsewhere too", &pooled, 8, true, false},
+        {"longer than the block", &pooled, 17, false, false},
+        {"another pool's port", &other, 8, false, false},
+        {"a port without a pool", &plain, 8, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::shared_ptr<ISignal> input = fromPool();
+        const ISignal* block = input.get();
+        std::shared_ptr<ISignal> elsewhere = c.heldElsewhere ? input : nullptr;
+        auto taken = c.port->takeOver(input, c.frames);
+        EXPECT_EQ(taken != nullptr, c.taken);
+        if (c.taken) {
+            EXPECT_EQ(taken.get(), block);
+            EXPECT_FALSE(input);
+            EXPECT_EQ(taken->getBufferSize(), c.frames);
+            EXPECT_EQ(taken->peekBuffer().size(), c.frames);
+        } else {
+            EXPECT_EQ(input.get(), block);
+        }
+    }
+    // not a pool's block at all
+    std::shared_ptr<ISignal> made = std::make_shared<AudioSignal>(std::vector<double>(8, 0.0), 8);
+    EXPECT_FALSE(pooled.takeOver(made, 8));
+    EXPECT_TRUE(made);
+}

@@ -141,7 +141,11 @@ void FilterModule::processVoices(FilterModule* const* filters, Core::AudioContex
             }
             coefs[lanes] = f.heldCoefs(fc, rate);
             memory[lanes] = f.biquad;
-            if (t.x && t.xCount >= n) {
+            // an input block nobody else holds is filtered in place and sent on
+            blocks[lanes] = t.x && t.xCount >= n ? port->takeOver(t.inSignal, n) : nullptr;
+            if (blocks[lanes]) {
+                in[lanes] = blocks[lanes]->editBuffer().data();
+            } else if (t.x && t.xCount >= n) {
                 in[lanes] = t.x;
             } else {
                 double* pad = padded[lanes];
@@ -149,7 +153,7 @@ void FilterModule::processVoices(FilterModule* const* filters, Core::AudioContex
                 for (std::size_t i = 0; i < n; ++i) pad[i] = i < given ? t.x[i] : 0.0;
                 in[lanes] = pad;
             }
-            blocks[lanes] = port->reuseAudio(n);
+            if (!blocks[lanes]) blocks[lanes] = port->reuseAudio(n);
             out[lanes] = blocks[lanes]->editBuffer().data();
             ports[lanes] = port;
             group[lanes] = &f;

@@ -32,8 +32,11 @@ public:
     // process(*contexts[i]) for filters[i], i < count (the same filter of
     // several voices, each in its own graph). The filters whose cutoff holds
     // for the block run side by side (Biquad::runLanes), which gives the
-    // samples step() gives; the others run one by one. Graph processing
-    // (engine thread): short inputs are padded in scratch shared by all calls.
+    // samples step() gives; the others run one by one. An input block that
+    // only the graph's pool and the filter hold is filtered in place and sent
+    // on. Graph processing (engine thread): short inputs are padded in
+    // scratch shared by all calls.
+    static constexpr std::size_t kSideBySide = Util::Biquad::kLanes;
     static void processVoices(FilterModule* const* filters, Core::AudioContext* const* contexts,
                               std::size_t count);
     void subscribe() override;

@@ -236,25 +236,34 @@ void Instrument::handleEvents() {
 }
 
 void Instrument::processVoices() {
-    // Each voice's graph in its own order, the voices a module at a time:
-    // the same filter of every voice then runs side by side.
-    std::size_t longest = 0;
-    for (const auto& voice : playing) longest = std::max(longest, voice->graph.getExecutionOrder().size());
-    for (std::size_t at = 0; at < longest; ++at) {
-        filters.clear();
-        filterContexts.clear();
-        for (const auto& voice : playing) {
-            const auto& order = voice->graph.getExecutionOrder();
-            if (at >= order.size()) continue;
-            IModule* m = order[at];
-            if (typeid(*m) == typeid(FilterModule)) {
-                filters.push_back(static_cast<FilterModule*>(m));
-                filterContexts.push_back(&voice->graph.context);
-            } else {
-                m->process(voice->graph.context);
+    // Each voice's graph in its own order; the voices in groups of as many as
+    // filters run side by side, each group a module at a time. The same
+    // filter of every voice of a group then runs side by side, and the
+    // group's blocks stay in the cache from one module to the next.
+    constexpr std::size_t kGroup = FilterModule::kSideBySide;
+    for (std::size_t first = 0; first < playing.size(); first += kGroup) {
+        const std::size_t end = std::min(playing.size(), first + kGroup);
+        std::size_t longest = 0;
+        for (std::size_t v = first; v < end; ++v)
+            longest = std::max(longest, playing[v]->graph.getExecutionOrder().size());
+        for (std::size_t at = 0; at < longest; ++at) {
+            filters.clear();
+            filterContexts.clear();
+            for (std::size_t v = first; v < end; ++v) {
+                auto& graph = playing[v]->graph;
+                const auto& order = graph.getExecutionOrder();
+                if (at >= order.size()) continue;
+                IModule* m = order[at];
+                if (typeid(*m) == typeid(FilterModule)) {
+                    filters.push_back(static_cast<FilterModule*>(m));
+                    filterContexts.push_back(&graph.context);
+                } else {
+                    m->process(graph.context);
+                }
             }
+            if (!filters.empty())
+                FilterModule::processVoices(filters.data(), filterContexts.data(), filters.size());
         }
-        if (!filters.empty()) FilterModule::processVoices(filters.data(), filterContexts.data(), filters.size());
     }
 }
 

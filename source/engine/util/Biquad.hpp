@@ -84,7 +84,7 @@ public:
     return true;
   }
 
-  // runWith over [0, n) on this filter's memory.
+  // runWith over [0, n) on this filter's memory; out may be in itself.
   void run(const Coefs& c, const double* in, std::size_t inEnd, double* out, std::size_t n) {
     Biquad m = *this;
     runWith(m, c, in, inEnd, out, 0, n);
@@ -187,8 +187,8 @@ public:
   // coefs[l], going on from memory[l]. Each lane computes step()'s sum in
   // step()'s order, so every output is bit for bit what step() gives. A
   // lane past count runs on silence into scratch of its own, shared by all
-  // calls: engine thread only. in and out of one lane may not overlap, nor
-  // the lanes' outputs each other.
+  // calls: engine thread only. in and out of one lane are the same samples
+  // or do not overlap, nor do the lanes' outputs each other.
   static constexpr std::size_t kLanes = 8;
   static void runLanes(const Coefs* coefs, Biquad* memory, const double* const* in, double* const* out,
                        std::size_t count, std::size_t n);
