@@ -376,9 +376,97 @@ __attribute__((target("avx512f"))) void runLanesAvx512(const Biquad::Coefs* coef
   }
 }
 
+// Two samples of low, then two of high.
+__attribute__((target("avx2"), always_inline)) inline __m256d pairs(const double* low, const double* high) {
+  return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(low)), _mm_loadu_pd(high), 1);
+}
+
+// runLanesLoop in two groups of four lanes, four samples at a time, with
+// the rows loaded in halves so that only in-lane shuffles turn them: the
+// same operations on each lane, in the same order.
 __attribute__((target("avx2"))) void runLanesAvx2(const Biquad::Coefs* coefs, Biquad* memory, const double* const* in,
                                                   double* const* out, std::size_t n) {
-  runLanesLoop(coefs, memory, in, out, n);
+  alignas(32) double c[9][8];
+  for (std::size_t l = 0; l < 8; ++l) {
+    c[0][l] = coefs[l].b0;
+    c[1][l] = coefs[l].b1;
+    c[2][l] = coefs[l].b2;
+    c[3][l] = coefs[l].a1;
+    c[4][l] = coefs[l].a2;
+    c[5][l] = memory[l].x1;
+    c[6][l] = memory[l].x2;
+    c[7][l] = memory[l].y1;
+    c[8][l] = memory[l].y2;
+  }
+  __m256d b0[2], b1[2], b2[2], a1[2], a2[2], x1[2], x2[2], y1[2], y2[2];
+  for (std::size_t g = 0; g < 2; ++g) {
+    b0[g] = _mm256_load_pd(c[0] + 4 * g);
+    b1[g] = _mm256_load_pd(c[1] + 4 * g);
+    b2[g] = _mm256_load_pd(c[2] + 4 * g);
+    a1[g] = _mm256_load_pd(c[3] + 4 * g);
+    a2[g] = _mm256_load_pd(c[4] + 4 * g);
+    x1[g] = _mm256_load_pd(c[5] + 4 * g);
+    x2[g] = _mm256_load_pd(c[6] + 4 * g);
+    y1[g] = _mm256_load_pd(c[7] + 4 * g);
+    y2[g] = _mm256_load_pd(c[8] + 4 * g);
+  }
+  std::size_t i = 0;
+  for (; n - i >= 4; i += 4) {
+    // group g holds lanes q = 4g to 4g + 3; r[g][k]: sample i + k of each,
+    // from rows of lanes q, q + 2 (samples 0-1 and 2-3) and q + 1, q + 3
+    __m256d r[2][4];
+    for (std::size_t g = 0; g < 2; ++g) {
+      const double* const* row = in + 4 * g;
+      const __m256d ac01 = pairs(row[0] + i, row[2] + i), bd01 = pairs(row[1] + i, row[3] + i);
+      const __m256d ac23 = pairs(row[0] + i + 2, row[2] + i + 2), bd23 = pairs(row[1] + i + 2, row[3] + i + 2);
+      r[g][0] = _mm256_unpacklo_pd(ac01, bd01);
+      r[g][1] = _mm256_unpackhi_pd(ac01, bd01);
+      r[g][2] = _mm256_unpacklo_pd(ac23, bd23);
+      r[g][3] = _mm256_unpackhi_pd(ac23, bd23);
+    }
+    for (std::size_t k = 0; k < 4; ++k)
+      for (std::size_t g = 0; g < 2; ++g) {
+        const __m256d x = r[g][k];
+        const __m256d y = _mm256_sub_pd(
+            _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(b0[g], x), _mm256_mul_pd(b1[g], x1[g])),
+                                        _mm256_mul_pd(b2[g], x2[g])),
+                          _mm256_mul_pd(a2[g], y2[g])),
+            _mm256_mul_pd(a1[g], y1[g]));
+        x2[g] = x1[g];
+        x1[g] = x;
+        y2[g] = y1[g];
+        y1[g] = y;
+        r[g][k] = y;
+      }
+    for (std::size_t g = 0; g < 2; ++g) {
+      double* const* row = out + 4 * g;
+      const __m256d ac01 = _mm256_unpacklo_pd(r[g][0], r[g][1]), bd01 = _mm256_unpackhi_pd(r[g][0], r[g][1]);
+      const __m256d ac23 = _mm256_unpacklo_pd(r[g][2], r[g][3]), bd23 = _mm256_unpackhi_pd(r[g][2], r[g][3]);
+      _mm_storeu_pd(row[0] + i, _mm256_castpd256_pd128(ac01));
+      _mm_storeu_pd(row[0] + i + 2, _mm256_castpd256_pd128(ac23));
+      _mm_storeu_pd(row[2] + i, _mm256_extractf128_pd(ac01, 1));
+      _mm_storeu_pd(row[2] + i + 2, _mm256_extractf128_pd(ac23, 1));
+      _mm_storeu_pd(row[1] + i, _mm256_castpd256_pd128(bd01));
+      _mm_storeu_pd(row[1] + i + 2, _mm256_castpd256_pd128(bd23));
+      _mm_storeu_pd(row[3] + i, _mm256_extractf128_pd(bd01, 1));
+      _mm_storeu_pd(row[3] + i + 2, _mm256_extractf128_pd(bd23, 1));
+    }
+  }
+  for (std::size_t g = 0; g < 2; ++g) {
+    _mm256_store_pd(c[5] + 4 * g, x1[g]);
+    _mm256_store_pd(c[6] + 4 * g, x2[g]);
+    _mm256_store_pd(c[7] + 4 * g, y1[g]);
+    _mm256_store_pd(c[8] + 4 * g, y2[g]);
+  }
+  for (std::size_t l = 0; l < Biquad::kLanes; ++l) {
+    Biquad m;
+    m.x1 = c[5][l];
+    m.x2 = c[6][l];
+    m.y1 = c[7][l];
+    m.y2 = c[8][l];
+    for (std::size_t j = i; j < n; ++j) out[l][j] = m.step(coefs[l], in[l][j]);
+    memory[l] = m;
+  }
 }
 
 void runLanesPortable(const Biquad::Coefs* coefs, Biquad* memory, const double* const* in, double* const* out,
