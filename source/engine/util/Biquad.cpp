@@ -209,81 +209,6 @@ void runLongPortable(Biquad& m, const Biquad::Coefs& c, const double* in, std::s
 }
 
 
-// The transpose of eight rows of eight samples (row l: lane l), in place: a
-// row per sample afterwards, and back again.
-__attribute__((always_inline)) inline void transpose8(Lanes* r) {
-  const Lanes t0 = __builtin_shufflevector(r[0], r[1], 0, 8, 2, 10, 4, 12, 6, 14);
-  const Lanes t1 = __builtin_shufflevector(r[0], r[1], 1, 9, 3, 11, 5, 13, 7, 15);
-  const Lanes t2 = __builtin_shufflevector(r[2], r[3], 0, 8, 2, 10, 4, 12, 6, 14);
-  const Lanes t3 = __builtin_shufflevector(r[2], r[3], 1, 9, 3, 11, 5, 13, 7, 15);
-  const Lanes t4 = __builtin_shufflevector(r[4], r[5], 0, 8, 2, 10, 4, 12, 6, 14);
-  const Lanes t5 = __builtin_shufflevector(r[4], r[5], 1, 9, 3, 11, 5, 13, 7, 15);
-  const Lanes t6 = __builtin_shufflevector(r[6], r[7], 0, 8, 2, 10, 4, 12, 6, 14);
-  const Lanes t7 = __builtin_shufflevector(r[6], r[7], 1, 9, 3, 11, 5, 13, 7, 15);
-  const Lanes u0 = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
-  const Lanes u1 = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
-  const Lanes u2 = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
-  const Lanes u3 = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
-  const Lanes u4 = __builtin_shufflevector(t4, t6, 0, 1, 8, 9, 4, 5, 12, 13);
-  const Lanes u5 = __builtin_shufflevector(t5, t7, 0, 1, 8, 9, 4, 5, 12, 13);
-  const Lanes u6 = __builtin_shufflevector(t4, t6, 2, 3, 10, 11, 6, 7, 14, 15);
-  const Lanes u7 = __builtin_shufflevector(t5, t7, 2, 3, 10, 11, 6, 7, 14, 15);
-  r[0] = __builtin_shufflevector(u0, u4, 0, 1, 2, 3, 8, 9, 10, 11);
-  r[1] = __builtin_shufflevector(u1, u5, 0, 1, 2, 3, 8, 9, 10, 11);
-  r[2] = __builtin_shufflevector(u2, u6, 0, 1, 2, 3, 8, 9, 10, 11);
-  r[3] = __builtin_shufflevector(u3, u7, 0, 1, 2, 3, 8, 9, 10, 11);
-  r[4] = __builtin_shufflevector(u0, u4, 4, 5, 6, 7, 12, 13, 14, 15);
-  r[5] = __builtin_shufflevector(u1, u5, 4, 5, 6, 7, 12, 13, 14, 15);
-  r[6] = __builtin_shufflevector(u2, u6, 4, 5, 6, 7, 12, 13, 14, 15);
-  r[7] = __builtin_shufflevector(u3, u7, 4, 5, 6, 7, 12, 13, 14, 15);
-}
-
-// step() across eight lanes: blocks of eight samples are turned into a row
-// per sample, filtered a row at a time, and turned back; the last n % 8
-// samples go sample by sample.
-__attribute__((always_inline)) inline void runLanesLoop(const Biquad::Coefs* coefs, Biquad* memory,
-                                                        const double* const* in, double* const* out,
-                                                        std::size_t n) {
-  Lanes b0, b1, b2, a1, a2, x1, x2, y1, y2;
-  for (std::size_t l = 0; l < Biquad::kLanes; ++l) {
-    b0[l] = coefs[l].b0;
-    b1[l] = coefs[l].b1;
-    b2[l] = coefs[l].b2;
-    a1[l] = coefs[l].a1;
-    a2[l] = coefs[l].a2;
-    x1[l] = memory[l].x1;
-    x2[l] = memory[l].x2;
-    y1[l] = memory[l].y1;
-    y2[l] = memory[l].y2;
-  }
-  std::size_t i = 0;
-  for (; n - i >= 8; i += 8) {
-    Lanes r[8];
-    for (std::size_t l = 0; l < 8; ++l) __builtin_memcpy(&r[l], in[l] + i, sizeof(Lanes));
-    transpose8(r);
-    for (std::size_t k = 0; k < 8; ++k) {
-      const Lanes x = r[k];
-      const Lanes y = b0 * x + b1 * x1 + b2 * x2 - a2 * y2 - a1 * y1;
-      x2 = x1;
-      x1 = x;
-      y2 = y1;
-      y1 = y;
-      r[k] = y;
-    }
-    transpose8(r);
-    for (std::size_t l = 0; l < 8; ++l) __builtin_memcpy(out[l] + i, &r[l], sizeof(Lanes));
-  }
-  for (std::size_t l = 0; l < Biquad::kLanes; ++l) {
-    Biquad m;
-    m.x1 = x1[l];
-    m.x2 = x2[l];
-    m.y1 = y1[l];
-    m.y2 = y2[l];
-    for (std::size_t j = i; j < n; ++j) out[l][j] = m.step(coefs[l], in[l][j]);
-    memory[l] = m;
-  }
-}
-
 using LanesFn = void (*)(const Biquad::Coefs*, Biquad*, const double* const*, double* const*, std::size_t);
 
 // Four samples from low, then four from high.
@@ -307,9 +232,10 @@ __attribute__((target("avx512f"), always_inline)) inline void transposeHalves(__
   r3 = _mm512_permutex2var_pd(t1, odd, t3);
 }
 
-// runLanesLoop with each quarter of the eight rows loaded and stored where
-// it belongs, which leaves two thirds of the shuffles: the same operations
-// on each lane, in the same order.
+// step() across eight lanes, a row of eight samples at a time: the rows
+// are loaded in quarters where they belong and turned into a sample of
+// every lane per vector; the same operations on each lane, in the same
+// order. The last n % 8 samples go sample by sample.
 __attribute__((target("avx512f"))) void runLanesAvx512(const Biquad::Coefs* coefs, Biquad* memory,
                                                        const double* const* in, double* const* out, std::size_t n) {
   alignas(64) double c[9][8];
@@ -381,9 +307,8 @@ __attribute__((target("avx2"), always_inline)) inline __m256d pairs(const double
   return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(low)), _mm_loadu_pd(high), 1);
 }
 
-// runLanesLoop in two groups of four lanes, four samples at a time, with
-// the rows loaded in halves so that only in-lane shuffles turn them: the
-// same operations on each lane, in the same order.
+// The same in two groups of four lanes, four samples at a time, with the
+// rows loaded in halves so that only in-lane shuffles turn them.
 __attribute__((target("avx2"))) void runLanesAvx2(const Biquad::Coefs* coefs, Biquad* memory, const double* const* in,
                                                   double* const* out, std::size_t n) {
   alignas(32) double c[9][8];
@@ -469,9 +394,81 @@ __attribute__((target("avx2"))) void runLanesAvx2(const Biquad::Coefs* coefs, Bi
   }
 }
 
+// The same on the baseline set: lanes 0-3, then 4-7, each four as two
+// pairs side by side, two samples at a time.
 void runLanesPortable(const Biquad::Coefs* coefs, Biquad* memory, const double* const* in, double* const* out,
                       std::size_t n) {
-  runLanesLoop(coefs, memory, in, out, n);
+  alignas(16) double c[9][8];
+  for (std::size_t l = 0; l < 8; ++l) {
+    c[0][l] = coefs[l].b0;
+    c[1][l] = coefs[l].b1;
+    c[2][l] = coefs[l].b2;
+    c[3][l] = coefs[l].a1;
+    c[4][l] = coefs[l].a2;
+    c[5][l] = memory[l].x1;
+    c[6][l] = memory[l].x2;
+    c[7][l] = memory[l].y1;
+    c[8][l] = memory[l].y2;
+  }
+  std::size_t i = 0;
+  for (std::size_t q = 0; q < 8; q += 4) {
+    // pair g: lanes q + 2g and q + 2g + 1
+    __m128d b0[2], b1[2], b2[2], a1[2], a2[2], x1[2], x2[2], y1[2], y2[2];
+    for (std::size_t g = 0; g < 2; ++g) {
+      const std::size_t at = q + 2 * g;
+      b0[g] = _mm_load_pd(c[0] + at);
+      b1[g] = _mm_load_pd(c[1] + at);
+      b2[g] = _mm_load_pd(c[2] + at);
+      a1[g] = _mm_load_pd(c[3] + at);
+      a2[g] = _mm_load_pd(c[4] + at);
+      x1[g] = _mm_load_pd(c[5] + at);
+      x2[g] = _mm_load_pd(c[6] + at);
+      y1[g] = _mm_load_pd(c[7] + at);
+      y2[g] = _mm_load_pd(c[8] + at);
+    }
+    for (i = 0; n - i >= 2; i += 2) {
+      __m128d r[2][2]; // r[g][k]: sample i + k of pair g
+      for (std::size_t g = 0; g < 2; ++g) {
+        const __m128d low = _mm_loadu_pd(in[q + 2 * g] + i), high = _mm_loadu_pd(in[q + 2 * g + 1] + i);
+        r[g][0] = _mm_unpacklo_pd(low, high);
+        r[g][1] = _mm_unpackhi_pd(low, high);
+      }
+      for (std::size_t k = 0; k < 2; ++k)
+        for (std::size_t g = 0; g < 2; ++g) {
+          const __m128d x = r[g][k];
+          const __m128d y = _mm_sub_pd(
+              _mm_sub_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(b0[g], x), _mm_mul_pd(b1[g], x1[g])),
+                                    _mm_mul_pd(b2[g], x2[g])),
+                         _mm_mul_pd(a2[g], y2[g])),
+              _mm_mul_pd(a1[g], y1[g]));
+          x2[g] = x1[g];
+          x1[g] = x;
+          y2[g] = y1[g];
+          y1[g] = y;
+          r[g][k] = y;
+        }
+      for (std::size_t g = 0; g < 2; ++g) {
+        _mm_storeu_pd(out[q + 2 * g] + i, _mm_unpacklo_pd(r[g][0], r[g][1]));
+        _mm_storeu_pd(out[q + 2 * g + 1] + i, _mm_unpackhi_pd(r[g][0], r[g][1]));
+      }
+    }
+    for (std::size_t g = 0; g < 2; ++g) {
+      const std::size_t at = q + 2 * g;
+      _mm_store_pd(c[5] + at, x1[g]);
+      _mm_store_pd(c[6] + at, x2[g]);
+      _mm_store_pd(c[7] + at, y1[g]);
+      _mm_store_pd(c[8] + at, y2[g]);
+    }
+  }
+  for (std::size_t l = 0; l < Biquad::kLanes; ++l) {
+    Biquad m;
+    m.x1 = c[5][l];
+    m.x2 = c[6][l];
+    m.y1 = c[7][l];
+    m.y2 = c[8][l];
+    for (std::size_t j = i; j < n; ++j) out[l][j] = m.step(coefs[l], in[l][j]);
+    memory[l] = m;
+  }
 }
 
 } // namespace
