@@ -232,28 +232,86 @@ __attribute__((target("avx512f"), always_inline)) inline void transposeHalves(__
   r3 = _mm512_permutex2var_pd(t1, odd, t3);
 }
 
+// A vector of lanes' coefficients and memory. step() across them computes
+// step()'s sum in step()'s order, so each lane gives step()'s bits.
+// v takes the place of the input it held.
+template <typename V>
+struct LaneSet {
+  V b0, b1, b2, a1, a2, x1, x2, y1, y2;
+
+  __attribute__((always_inline)) void step(V& v) {
+    const V x = v;
+    v = b0 * x + b1 * x1 + b2 * x2 - a2 * y2 - a1 * y1;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = v;
+  }
+};
+
+typedef double Double2 __attribute__((vector_size(16)));
+typedef double Double4 __attribute__((vector_size(32)));
+
+// The eight lanes' coefficients and memory, a row of eight per term, from
+// which a kernel takes its vectors and to which it gives the memory back.
+struct LaneRows {
+  alignas(64) double b0[8], b1[8], b2[8], a1[8], a2[8], x1[8], x2[8], y1[8], y2[8];
+
+  __attribute__((always_inline)) LaneRows(const Biquad::Coefs* coefs, const Biquad* memory) {
+    for (std::size_t l = 0; l < Biquad::kLanes; ++l) {
+      b0[l] = coefs[l].b0;
+      b1[l] = coefs[l].b1;
+      b2[l] = coefs[l].b2;
+      a1[l] = coefs[l].a1;
+      a2[l] = coefs[l].a2;
+      x1[l] = memory[l].x1;
+      x2[l] = memory[l].x2;
+      y1[l] = memory[l].y1;
+      y2[l] = memory[l].y2;
+    }
+  }
+
+  // Lanes at, at + 1, ... as wide as V.
+  template <typename V>
+  __attribute__((always_inline)) LaneSet<V> set(std::size_t at) const {
+    LaneSet<V> s;
+    V* const to[] = {&s.b0, &s.b1, &s.b2, &s.a1, &s.a2, &s.x1, &s.x2, &s.y1, &s.y2};
+    const double* const from[] = {b0, b1, b2, a1, a2, x1, x2, y1, y2};
+    for (std::size_t t = 0; t < 9; ++t) __builtin_memcpy(to[t], from[t] + at, sizeof(V));
+    return s;
+  }
+
+  template <typename V>
+  __attribute__((always_inline)) void keep(const LaneSet<V>& s, std::size_t at) {
+    __builtin_memcpy(x1 + at, &s.x1, sizeof(V));
+    __builtin_memcpy(x2 + at, &s.x2, sizeof(V));
+    __builtin_memcpy(y1 + at, &s.y1, sizeof(V));
+    __builtin_memcpy(y2 + at, &s.y2, sizeof(V));
+  }
+
+  // Samples from, ..., n - 1 lane by lane through step(); then each lane's
+  // memory.
+  __attribute__((always_inline)) void finish(const Biquad::Coefs* coefs, Biquad* memory, const double* const* in,
+                                             double* const* out, std::size_t from, std::size_t n) const {
+    for (std::size_t l = 0; l < Biquad::kLanes; ++l) {
+      Biquad m;
+      m.x1 = x1[l];
+      m.x2 = x2[l];
+      m.y1 = y1[l];
+      m.y2 = y2[l];
+      for (std::size_t j = from; j < n; ++j) out[l][j] = m.step(coefs[l], in[l][j]);
+      memory[l] = m;
+    }
+  }
+};
+
 // step() across eight lanes, a row of eight samples at a time: the rows
 // are loaded in quarters where they belong and turned into a sample of
-// every lane per vector; the same operations on each lane, in the same
-// order. The last n % 8 samples go sample by sample.
+// every lane per vector. The last n % 8 samples go sample by sample.
 __attribute__((target("avx512f"))) void runLanesAvx512(const Biquad::Coefs* coefs, Biquad* memory,
                                                        const double* const* in, double* const* out, std::size_t n) {
-  alignas(64) double c[9][8];
-  for (std::size_t l = 0; l < 8; ++l) {
-    c[0][l] = coefs[l].b0;
-    c[1][l] = coefs[l].b1;
-    c[2][l] = coefs[l].b2;
-    c[3][l] = coefs[l].a1;
-    c[4][l] = coefs[l].a2;
-    c[5][l] = memory[l].x1;
-    c[6][l] = memory[l].x2;
-    c[7][l] = memory[l].y1;
-    c[8][l] = memory[l].y2;
-  }
-  const __m512d b0 = _mm512_load_pd(c[0]), b1 = _mm512_load_pd(c[1]), b2 = _mm512_load_pd(c[2]);
-  const __m512d a1 = _mm512_load_pd(c[3]), a2 = _mm512_load_pd(c[4]);
-  __m512d x1 = _mm512_load_pd(c[5]), x2 = _mm512_load_pd(c[6]), y1 = _mm512_load_pd(c[7]),
-          y2 = _mm512_load_pd(c[8]);
+  LaneRows rows(coefs, memory);
+  LaneSet<Lanes> lanes = rows.set<Lanes>(0);
   std::size_t i = 0;
   for (; n - i >= 8; i += 8) {
     // r[j] (r[4 + j]): samples i to i + 3 (i + 4 to i + 7) of lanes j and
@@ -265,19 +323,7 @@ __attribute__((target("avx512f"))) void runLanesAvx512(const Biquad::Coefs* coef
     }
     transposeHalves(r[0], r[1], r[2], r[3]);
     transposeHalves(r[4], r[5], r[6], r[7]);
-    for (std::size_t k = 0; k < 8; ++k) {
-      const __m512d x = r[k];
-      const __m512d y = _mm512_sub_pd(
-          _mm512_sub_pd(_mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(b0, x), _mm512_mul_pd(b1, x1)),
-                                      _mm512_mul_pd(b2, x2)),
-                        _mm512_mul_pd(a2, y2)),
-          _mm512_mul_pd(a1, y1));
-      x2 = x1;
-      x1 = x;
-      y2 = y1;
-      y1 = y;
-      r[k] = y;
-    }
+    for (std::size_t k = 0; k < 8; ++k) lanes.step(r[k]);
     transposeHalves(r[0], r[1], r[2], r[3]);
     transposeHalves(r[4], r[5], r[6], r[7]);
     for (std::size_t l = 0; l < 4; ++l) {
@@ -287,19 +333,8 @@ __attribute__((target("avx512f"))) void runLanesAvx512(const Biquad::Coefs* coef
       _mm256_storeu_pd(out[l + 4] + i + 4, _mm512_extractf64x4_pd(r[l + 4], 1));
     }
   }
-  _mm512_store_pd(c[5], x1);
-  _mm512_store_pd(c[6], x2);
-  _mm512_store_pd(c[7], y1);
-  _mm512_store_pd(c[8], y2);
-  for (std::size_t l = 0; l < Biquad::kLanes; ++l) {
-    Biquad m;
-    m.x1 = c[5][l];
-    m.x2 = c[6][l];
-    m.y1 = c[7][l];
-    m.y2 = c[8][l];
-    for (std::size_t j = i; j < n; ++j) out[l][j] = m.step(coefs[l], in[l][j]);
-    memory[l] = m;
-  }
+  rows.keep(lanes, 0);
+  rows.finish(coefs, memory, in, out, i, n);
 }
 
 // Two samples of low, then two of high.
@@ -311,30 +346,8 @@ __attribute__((target("avx2"), always_inline)) inline __m256d pairs(const double
 // rows loaded in halves so that only in-lane shuffles turn them.
 __attribute__((target("avx2"))) void runLanesAvx2(const Biquad::Coefs* coefs, Biquad* memory, const double* const* in,
                                                   double* const* out, std::size_t n) {
-  alignas(32) double c[9][8];
-  for (std::size_t l = 0; l < 8; ++l) {
-    c[0][l] = coefs[l].b0;
-    c[1][l] = coefs[l].b1;
-    c[2][l] = coefs[l].b2;
-    c[3][l] = coefs[l].a1;
-    c[4][l] = coefs[l].a2;
-    c[5][l] = memory[l].x1;
-    c[6][l] = memory[l].x2;
-    c[7][l] = memory[l].y1;
-    c[8][l] = memory[l].y2;
-  }
-  __m256d b0[2], b1[2], b2[2], a1[2], a2[2], x1[2], x2[2], y1[2], y2[2];
-  for (std::size_t g = 0; g < 2; ++g) {
-    b0[g] = _mm256_load_pd(c[0] + 4 * g);
-    b1[g] = _mm256_load_pd(c[1] + 4 * g);
-    b2[g] = _mm256_load_pd(c[2] + 4 * g);
-    a1[g] = _mm256_load_pd(c[3] + 4 * g);
-    a2[g] = _mm256_load_pd(c[4] + 4 * g);
-    x1[g] = _mm256_load_pd(c[5] + 4 * g);
-    x2[g] = _mm256_load_pd(c[6] + 4 * g);
-    y1[g] = _mm256_load_pd(c[7] + 4 * g);
-    y2[g] = _mm256_load_pd(c[8] + 4 * g);
-  }
+  LaneRows rows(coefs, memory);
+  LaneSet<Double4> lanes[2] = {rows.set<Double4>(0), rows.set<Double4>(4)};
   std::size_t i = 0;
   for (; n - i >= 4; i += 4) {
     // group g holds lanes q = 4g to 4g + 3; r[g][k]: sample i + k of each,
@@ -350,19 +363,7 @@ __attribute__((target("avx2"))) void runLanesAvx2(const Biquad::Coefs* coefs, Bi
       r[g][3] = _mm256_unpackhi_pd(ac23, bd23);
     }
     for (std::size_t k = 0; k < 4; ++k)
-      for (std::size_t g = 0; g < 2; ++g) {
-        const __m256d x = r[g][k];
-        const __m256d y = _mm256_sub_pd(
-            _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(b0[g], x), _mm256_mul_pd(b1[g], x1[g])),
-                                        _mm256_mul_pd(b2[g], x2[g])),
-                          _mm256_mul_pd(a2[g], y2[g])),
-            _mm256_mul_pd(a1[g], y1[g]));
-        x2[g] = x1[g];
-        x1[g] = x;
-        y2[g] = y1[g];
-        y1[g] = y;
-        r[g][k] = y;
-      }
+      for (std::size_t g = 0; g < 2; ++g) lanes[g].step(r[g][k]);
     for (std::size_t g = 0; g < 2; ++g) {
       double* const* row = out + 4 * g;
       const __m256d ac01 = _mm256_unpacklo_pd(r[g][0], r[g][1]), bd01 = _mm256_unpackhi_pd(r[g][0], r[g][1]);
@@ -377,55 +378,20 @@ __attribute__((target("avx2"))) void runLanesAvx2(const Biquad::Coefs* coefs, Bi
       _mm_storeu_pd(row[3] + i + 2, _mm256_extractf128_pd(bd23, 1));
     }
   }
-  for (std::size_t g = 0; g < 2; ++g) {
-    _mm256_store_pd(c[5] + 4 * g, x1[g]);
-    _mm256_store_pd(c[6] + 4 * g, x2[g]);
-    _mm256_store_pd(c[7] + 4 * g, y1[g]);
-    _mm256_store_pd(c[8] + 4 * g, y2[g]);
-  }
-  for (std::size_t l = 0; l < Biquad::kLanes; ++l) {
-    Biquad m;
-    m.x1 = c[5][l];
-    m.x2 = c[6][l];
-    m.y1 = c[7][l];
-    m.y2 = c[8][l];
-    for (std::size_t j = i; j < n; ++j) out[l][j] = m.step(coefs[l], in[l][j]);
-    memory[l] = m;
-  }
+  rows.keep(lanes[0], 0);
+  rows.keep(lanes[1], 4);
+  rows.finish(coefs, memory, in, out, i, n);
 }
 
 // The same on the baseline set: lanes 0-3, then 4-7, each four as two
 // pairs side by side, two samples at a time.
 void runLanesPortable(const Biquad::Coefs* coefs, Biquad* memory, const double* const* in, double* const* out,
                       std::size_t n) {
-  alignas(16) double c[9][8];
-  for (std::size_t l = 0; l < 8; ++l) {
-    c[0][l] = coefs[l].b0;
-    c[1][l] = coefs[l].b1;
-    c[2][l] = coefs[l].b2;
-    c[3][l] = coefs[l].a1;
-    c[4][l] = coefs[l].a2;
-    c[5][l] = memory[l].x1;
-    c[6][l] = memory[l].x2;
-    c[7][l] = memory[l].y1;
-    c[8][l] = memory[l].y2;
-  }
+  LaneRows rows(coefs, memory);
   std::size_t i = 0;
   for (std::size_t q = 0; q < 8; q += 4) {
     // pair g: lanes q + 2g and q + 2g + 1
-    __m128d b0[2], b1[2], b2[2], a1[2], a2[2], x1[2], x2[2], y1[2], y2[2];
-    for (std::size_t g = 0; g < 2; ++g) {
-      const std::size_t at = q + 2 * g;
-      b0[g] = _mm_load_pd(c[0] + at);
-      b1[g] = _mm_load_pd(c[1] + at);
-      b2[g] = _mm_load_pd(c[2] + at);
-      a1[g] = _mm_load_pd(c[3] + at);
-      a2[g] = _mm_load_pd(c[4] + at);
-      x1[g] = _mm_load_pd(c[5] + at);
-      x2[g] = _mm_load_pd(c[6] + at);
-      y1[g] = _mm_load_pd(c[7] + at);
-      y2[g] = _mm_load_pd(c[8] + at);
-    }
+    LaneSet<Double2> lanes[2] = {rows.set<Double2>(q), rows.set<Double2>(q + 2)};
     for (i = 0; n - i >= 2; i += 2) {
       __m128d r[2][2]; // r[g][k]: sample i + k of pair g
       for (std::size_t g = 0; g < 2; ++g) {
@@ -434,41 +400,16 @@ void runLanesPortable(const Biquad::Coefs* coefs, Biquad* memory, const double* 
         r[g][1] = _mm_unpackhi_pd(low, high);
       }
       for (std::size_t k = 0; k < 2; ++k)
-        for (std::size_t g = 0; g < 2; ++g) {
-          const __m128d x = r[g][k];
-          const __m128d y = _mm_sub_pd(
-              _mm_sub_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(b0[g], x), _mm_mul_pd(b1[g], x1[g])),
-                                    _mm_mul_pd(b2[g], x2[g])),
-                         _mm_mul_pd(a2[g], y2[g])),
-              _mm_mul_pd(a1[g], y1[g]));
-          x2[g] = x1[g];
-          x1[g] = x;
-          y2[g] = y1[g];
-          y1[g] = y;
-          r[g][k] = y;
-        }
+        for (std::size_t g = 0; g < 2; ++g) lanes[g].step(r[g][k]);
       for (std::size_t g = 0; g < 2; ++g) {
         _mm_storeu_pd(out[q + 2 * g] + i, _mm_unpacklo_pd(r[g][0], r[g][1]));
         _mm_storeu_pd(out[q + 2 * g + 1] + i, _mm_unpackhi_pd(r[g][0], r[g][1]));
       }
     }
-    for (std::size_t g = 0; g < 2; ++g) {
-      const std::size_t at = q + 2 * g;
-      _mm_store_pd(c[5] + at, x1[g]);
-      _mm_store_pd(c[6] + at, x2[g]);
-      _mm_store_pd(c[7] + at, y1[g]);
-      _mm_store_pd(c[8] + at, y2[g]);
-    }
+    rows.keep(lanes[0], q);
+    rows.keep(lanes[1], q + 2);
   }
-  for (std::size_t l = 0; l < Biquad::kLanes; ++l) {
-    Biquad m;
-    m.x1 = c[5][l];
-    m.x2 = c[6][l];
-    m.y1 = c[7][l];
-    m.y2 = c[8][l];
-    for (std::size_t j = i; j < n; ++j) out[l][j] = m.step(coefs[l], in[l][j]);
-    memory[l] = m;
-  }
+  rows.finish(coefs, memory, in, out, i, n);
 }
 
 } // namespace
