@@ -21,6 +21,8 @@ public:
     std::shared_ptr<Signal::ISignal> get();
 
     std::size_t queued() const { return queue.size(); }
+    // Where the queue's entries are kept (for cache hints).
+    const void* queueStorage() const { return queue.data(); }
     bool empty() const { return queue.empty(); }
     void clear() { queue.clear(); }
     // Room for n queued signals, so that receiving them allocates nothing.

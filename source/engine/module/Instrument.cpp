@@ -9,7 +9,9 @@
 #include "common/MessageKeys.hpp"
 #include "engine/AditiveMix.hpp"
 #include "engine/EventSignal.hpp"
+#include "engine/InputPort.hpp"
 #include "engine/ModuleFactory.hpp"
+#include "engine/OutputPort.hpp"
 #include "engine/export/JSONExporter.hpp"
 #include "engine/module/FilterModule.hpp"
 #include "engine/module/InstrumentAudioOutModule.hpp"
@@ -235,11 +237,44 @@ void Instrument::handleEvents() {
     }
 }
 
+namespace {
+
+// Cache hints for the modules a few steps ahead of a group, one level of
+// pointers a step: a module's object, then its port lists, then its ports,
+// then their queues and links, each read from what the hint a step before
+// brought in. A module's object is taken to be up to eight lines long.
+void hintSpan(const void* object, std::size_t bytes) {
+    const char* at = static_cast<const char*>(object);
+    for (std::size_t k = 0; k < bytes; k += 64) __builtin_prefetch(at + k);
+}
+
+void hintPortLists(Module::IModule* m) {
+    __builtin_prefetch(m->getInputPorts().data());
+    __builtin_prefetch(m->getOutputPorts().data());
+}
+
+void hintPorts(Module::IModule* m) {
+    for (const auto& p : m->getInputPorts())
+        if (p) hintSpan(p.get(), sizeof(Port::InputPort));
+    for (const auto& p : m->getOutputPorts())
+        if (p) hintSpan(p.get(), sizeof(Port::OutputPort));
+}
+
+void hintLinks(Module::IModule* m) {
+    for (const auto& p : m->getInputPorts())
+        if (p) __builtin_prefetch(p->queueStorage());
+    for (const auto& p : m->getOutputPorts())
+        if (p) __builtin_prefetch(p->getConnections().data());
+}
+
+} // namespace
+
 void Instrument::processVoices() {
     // Each voice's graph in its own order; the voices in groups of as many as
     // filters run side by side, each group a module at a time. The same
     // filter of every voice of a group then runs side by side, and the
-    // group's blocks stay in the cache from one module to the next.
+    // group's blocks stay in the cache from one module to the next; the
+    // modules a few steps ahead are brought in meanwhile.
     constexpr std::size_t kGroup = FilterModule::kSideBySide;
     for (std::size_t first = 0; first < playing.size(); first += kGroup) {
         const std::size_t end = std::min(playing.size(), first + kGroup);
@@ -249,6 +284,13 @@ void Instrument::processVoices() {
         for (std::size_t at = 0; at < longest; ++at) {
             filters.clear();
             filterContexts.clear();
+            for (std::size_t v = first; v < end; ++v) {
+                const auto& order = playing[v]->graph.getExecutionOrder();
+                if (at + 4 < order.size()) hintSpan(order[at + 4], 8 * 64);
+                if (at + 3 < order.size()) hintPortLists(order[at + 3]);
+                if (at + 2 < order.size()) hintPorts(order[at + 2]);
+                if (at + 1 < order.size()) hintLinks(order[at + 1]);
+            }
             for (std::size_t v = first; v < end; ++v) {
                 auto& graph = playing[v]->graph;
                 const auto& order = graph.getExecutionOrder();
