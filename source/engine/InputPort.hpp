@@ -21,12 +21,12 @@ public:
     std::shared_ptr<Signal::ISignal> get();
 
     std::size_t queued() const { return queue.size(); }
-    // Where the queue's entries are kept (for cache hints).
-    const void* queueStorage() const { return queue.data(); }
     bool empty() const { return queue.empty(); }
     void clear() { queue.clear(); }
     // Room for n queued signals, so that receiving them allocates nothing.
     void reserve(std::size_t n) { queue.reserve(n); }
+    // Cache hint: the queue's storage will be read soon.
+    void prefetchQueue() const { __builtin_prefetch(queue.data()); }
 
 private:
     std::vector<std::shared_ptr<Signal::ISignal>> queue;

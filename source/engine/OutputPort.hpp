@@ -56,6 +56,9 @@ public:
     // blocks then allocates nothing in its first block. Nothing for events.
     void prepareBlock(std::size_t frames);
 
+    // Cache hint: the list of connections will be read soon.
+    void prefetchConnections() const { __builtin_prefetch(connections.data()); }
+
     // From now on reuseAudio takes its blocks from pool (see above).
     void drawBlocksFrom(std::shared_ptr<Signal::AudioBlockPool> pool);
 

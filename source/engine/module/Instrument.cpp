@@ -262,9 +262,9 @@ void hintPorts(Module::IModule* m) {
 
 void hintLinks(Module::IModule* m) {
     for (const auto& p : m->getInputPorts())
-        if (p) __builtin_prefetch(p->queueStorage());
+        if (p) p->prefetchQueue();
     for (const auto& p : m->getOutputPorts())
-        if (p) __builtin_prefetch(p->getConnections().data());
+        if (p) p->prefetchConnections();
 }
 
 } // namespace

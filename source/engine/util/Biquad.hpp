@@ -104,16 +104,15 @@ public:
     const double sr = static_cast<double>(sampleRate);
     const double twoQ = workingTwoQ(resonance);
     const std::size_t inEnd = inCount < n ? inCount : n;
-    // a local copy keeps the memory in registers (out could alias the members)
-    Biquad m = *this;
     // No curve, or one that holds for the whole block (a settled envelope):
     // one design, one run.
     double held = 0.0;
     if (heldCutoff(cutoff, envAmount, cv, cvCount, n, held)) {
-      runWith(m, design(type, limitCutoff(held, sampleRate), sr, twoQ), in, inEnd, out, 0, n);
-      *this = m;
+      run(design(type, limitCutoff(held, sampleRate), sr, twoQ), in, inEnd, out, n);
       return;
     }
+    // a local copy keeps the memory in registers (out could alias the members)
+    Biquad m = *this;
     // A cutoff per sample, in chunks: the cutoffs of a chunk first. A chunk
     // whose cutoff moves on most samples gets its coefficients designed in one
     // vector loop, then the recursion; otherwise the recursion runs over runs
