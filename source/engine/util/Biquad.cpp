@@ -343,44 +343,53 @@ __attribute__((target("avx2"), always_inline)) inline __m256d pairs(const double
 }
 
 // The same in two groups of four lanes, four samples at a time, with the
-// rows loaded in halves so that only in-lane shuffles turn them.
-__attribute__((target("avx2"))) void runLanesAvx2(const Biquad::Coefs* coefs, Biquad* memory, const double* const* in,
-                                                  double* const* out, std::size_t n) {
+// rows loaded in halves so that only in-lane shuffles turn them. Place: the
+// input is the output (each lane filtered in place).
+template <bool Place>
+__attribute__((target("avx2"), always_inline)) inline void lanesAvx2(const Biquad::Coefs* coefs, Biquad* memory,
+                                                                     const double* const* in, double* const* out,
+                                                                     std::size_t n) {
   LaneRows rows(coefs, memory);
   LaneSet<Double4> lanes[2] = {rows.set<Double4>(0), rows.set<Double4>(4)};
+  double* y[8];
+  const double* x[8];
+  for (std::size_t l = 0; l < 8; ++l) {
+    y[l] = out[l];
+    x[l] = Place ? out[l] : in[l];
+  }
   std::size_t i = 0;
   for (; n - i >= 4; i += 4) {
-    // group g holds lanes q = 4g to 4g + 3; r[g][k]: sample i + k of each,
+    // group g holds lanes q = 4g to 4g + 3; r[k]: sample i + k of each,
     // from rows of lanes q, q + 2 (samples 0-1 and 2-3) and q + 1, q + 3
-    __m256d r[2][4];
     for (std::size_t g = 0; g < 2; ++g) {
-      const double* const* row = in + 4 * g;
+      const double* const* row = x + 4 * g;
       const __m256d ac01 = pairs(row[0] + i, row[2] + i), bd01 = pairs(row[1] + i, row[3] + i);
       const __m256d ac23 = pairs(row[0] + i + 2, row[2] + i + 2), bd23 = pairs(row[1] + i + 2, row[3] + i + 2);
-      r[g][0] = _mm256_unpacklo_pd(ac01, bd01);
-      r[g][1] = _mm256_unpackhi_pd(ac01, bd01);
-      r[g][2] = _mm256_unpacklo_pd(ac23, bd23);
-      r[g][3] = _mm256_unpackhi_pd(ac23, bd23);
-    }
-    for (std::size_t k = 0; k < 4; ++k)
-      for (std::size_t g = 0; g < 2; ++g) lanes[g].step(r[g][k]);
-    for (std::size_t g = 0; g < 2; ++g) {
-      double* const* row = out + 4 * g;
-      const __m256d ac01 = _mm256_unpacklo_pd(r[g][0], r[g][1]), bd01 = _mm256_unpackhi_pd(r[g][0], r[g][1]);
-      const __m256d ac23 = _mm256_unpacklo_pd(r[g][2], r[g][3]), bd23 = _mm256_unpackhi_pd(r[g][2], r[g][3]);
-      _mm_storeu_pd(row[0] + i, _mm256_castpd256_pd128(ac01));
-      _mm_storeu_pd(row[0] + i + 2, _mm256_castpd256_pd128(ac23));
-      _mm_storeu_pd(row[2] + i, _mm256_extractf128_pd(ac01, 1));
-      _mm_storeu_pd(row[2] + i + 2, _mm256_extractf128_pd(ac23, 1));
-      _mm_storeu_pd(row[1] + i, _mm256_castpd256_pd128(bd01));
-      _mm_storeu_pd(row[1] + i + 2, _mm256_castpd256_pd128(bd23));
-      _mm_storeu_pd(row[3] + i, _mm256_extractf128_pd(bd01, 1));
-      _mm_storeu_pd(row[3] + i + 2, _mm256_extractf128_pd(bd23, 1));
+      __m256d r[4] = {_mm256_unpacklo_pd(ac01, bd01), _mm256_unpackhi_pd(ac01, bd01),
+                      _mm256_unpacklo_pd(ac23, bd23), _mm256_unpackhi_pd(ac23, bd23)};
+      for (std::size_t k = 0; k < 4; ++k) lanes[g].step(r[k]);
+      double* const* to = y + 4 * g;
+      const __m256d a01c01 = _mm256_unpacklo_pd(r[0], r[1]), b01d01 = _mm256_unpackhi_pd(r[0], r[1]);
+      const __m256d a23c23 = _mm256_unpacklo_pd(r[2], r[3]), b23d23 = _mm256_unpackhi_pd(r[2], r[3]);
+      _mm256_storeu_pd(to[0] + i, _mm256_permute2f128_pd(a01c01, a23c23, 0x20));
+      _mm256_storeu_pd(to[2] + i, _mm256_permute2f128_pd(a01c01, a23c23, 0x31));
+      _mm256_storeu_pd(to[1] + i, _mm256_permute2f128_pd(b01d01, b23d23, 0x20));
+      _mm256_storeu_pd(to[3] + i, _mm256_permute2f128_pd(b01d01, b23d23, 0x31));
     }
   }
   rows.keep(lanes[0], 0);
   rows.keep(lanes[1], 4);
   rows.finish(coefs, memory, in, out, i, n);
+}
+
+__attribute__((target("avx2"))) void runLanesAvx2(const Biquad::Coefs* coefs, Biquad* memory, const double* const* in,
+                                                  double* const* out, std::size_t n) {
+  bool place = true;
+  for (std::size_t l = 0; l < 8; ++l) place = place && in[l] == out[l];
+  if (place)
+    lanesAvx2<true>(coefs, memory, in, out, n);
+  else
+    lanesAvx2<false>(coefs, memory, in, out, n);
 }
 
 // The same on the baseline set: lanes 0-3, then 4-7, each four as two
@@ -456,9 +465,10 @@ void Biquad::runLanes(const Coefs* coefs, Biquad* memory, const double* const* i
                                 : machineRuns(VectorIsa::Avx2) ? &runLanesAvx2
                                                                : &runLanesPortable;
   if (count > kLanes) count = kLanes;
-  // lanes past count: silence through a zero filter, into a sink
+  // lanes past count: silence through a zero filter, in place, so that it
+  // stays silence
   constexpr std::size_t kPiece = 4096;
-  static double silence[kPiece], sink[kPiece];
+  static double silence[kPiece];
   Coefs c[kLanes];
   Biquad m[kLanes];
   for (std::size_t l = 0; l < kLanes; ++l) {
@@ -471,7 +481,7 @@ void Biquad::runLanes(const Coefs* coefs, Biquad* memory, const double* const* i
     double* y[kLanes];
     for (std::size_t l = 0; l < kLanes; ++l) {
       x[l] = l < count ? in[l] + at : silence;
-      y[l] = l < count ? out[l] + at : sink;
+      y[l] = l < count ? out[l] + at : silence;
     }
     chosen(c, m, x, y, len);
   }
