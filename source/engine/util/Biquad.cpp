@@ -342,9 +342,9 @@ __attribute__((target("avx2"), always_inline)) inline __m256d pairs(const double
   return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(low)), _mm_loadu_pd(high), 1);
 }
 
-// The same in two groups of four lanes, four samples at a time, with the
-// rows loaded in halves so that only in-lane shuffles turn them. Place: the
-// input is the output (each lane filtered in place).
+// The same in two groups of four lanes, four samples at a time, the rows
+// loaded in halves and stored whole. Place: each lane is filtered in place,
+// so that eight row pointers (not sixteen) stay in registers.
 template <bool Place>
 __attribute__((target("avx2"), always_inline)) inline void lanesAvx2(const Biquad::Coefs* coefs, Biquad* memory,
                                                                      const double* const* in, double* const* out,
@@ -359,18 +359,25 @@ __attribute__((target("avx2"), always_inline)) inline void lanesAvx2(const Biqua
   }
   std::size_t i = 0;
   for (; n - i >= 4; i += 4) {
-    // group g holds lanes q = 4g to 4g + 3; r[k]: sample i + k of each,
-    // from rows of lanes q, q + 2 (samples 0-1 and 2-3) and q + 1, q + 3
+    // group g holds lanes q = 4g to 4g + 3; r[g][k]: sample i + k of each,
+    // from rows of lanes q, q + 2 (samples 0-1 and 2-3) and q + 1, q + 3.
+    // The two groups' steps alternate, each waiting on its own last output.
+    __m256d r[2][4];
     for (std::size_t g = 0; g < 2; ++g) {
       const double* const* row = x + 4 * g;
       const __m256d ac01 = pairs(row[0] + i, row[2] + i), bd01 = pairs(row[1] + i, row[3] + i);
       const __m256d ac23 = pairs(row[0] + i + 2, row[2] + i + 2), bd23 = pairs(row[1] + i + 2, row[3] + i + 2);
-      __m256d r[4] = {_mm256_unpacklo_pd(ac01, bd01), _mm256_unpackhi_pd(ac01, bd01),
-                      _mm256_unpacklo_pd(ac23, bd23), _mm256_unpackhi_pd(ac23, bd23)};
-      for (std::size_t k = 0; k < 4; ++k) lanes[g].step(r[k]);
+      r[g][0] = _mm256_unpacklo_pd(ac01, bd01);
+      r[g][1] = _mm256_unpackhi_pd(ac01, bd01);
+      r[g][2] = _mm256_unpacklo_pd(ac23, bd23);
+      r[g][3] = _mm256_unpackhi_pd(ac23, bd23);
+    }
+    for (std::size_t k = 0; k < 4; ++k)
+      for (std::size_t g = 0; g < 2; ++g) lanes[g].step(r[g][k]);
+    for (std::size_t g = 0; g < 2; ++g) {
       double* const* to = y + 4 * g;
-      const __m256d a01c01 = _mm256_unpacklo_pd(r[0], r[1]), b01d01 = _mm256_unpackhi_pd(r[0], r[1]);
-      const __m256d a23c23 = _mm256_unpacklo_pd(r[2], r[3]), b23d23 = _mm256_unpackhi_pd(r[2], r[3]);
+      const __m256d a01c01 = _mm256_unpacklo_pd(r[g][0], r[g][1]), b01d01 = _mm256_unpackhi_pd(r[g][0], r[g][1]);
+      const __m256d a23c23 = _mm256_unpacklo_pd(r[g][2], r[g][3]), b23d23 = _mm256_unpackhi_pd(r[g][2], r[g][3]);
       _mm256_storeu_pd(to[0] + i, _mm256_permute2f128_pd(a01c01, a23c23, 0x20));
       _mm256_storeu_pd(to[2] + i, _mm256_permute2f128_pd(a01c01, a23c23, 0x31));
       _mm256_storeu_pd(to[1] + i, _mm256_permute2f128_pd(b01d01, b23d23, 0x20));
