@@ -52,6 +52,14 @@ public:
     // Filter memory: last two inputs and outputs.
     const Util::Biquad& memory() const { return biquad; }
 
+    // Cache hints for the parameter values a block reads (engine thread).
+    void prefetchParameters() const {
+        __builtin_prefetch(&filterType->value);
+        __builtin_prefetch(&cutoff->value);
+        __builtin_prefetch(&resonance->value);
+        __builtin_prefetch(&envamount->value);
+    }
+
     nlohmann::json parameterReport() const;
     void handleGetModuleInfo(const nlohmann::json& payload);
     void handleModuleUpdated(const nlohmann::json& payload);

@@ -240,9 +240,10 @@ void Instrument::handleEvents() {
 namespace {
 
 // Cache hints for the modules a few steps ahead of a group, one level of
-// pointers a step: a module's object, then its port lists, then its ports,
-// then their queues and links, each read from what the hint a step before
-// brought in. A module's object is taken to be up to eight lines long.
+// pointers a step: a module's object, then its port lists, then its ports
+// (and a filter's parameter values), then their queues and links, each read
+// from what the hint a step before brought in. A module's object is taken to
+// be up to eight lines long.
 void hintSpan(const void* object, std::size_t bytes) {
     const char* at = static_cast<const char*>(object);
     for (std::size_t k = 0; k < bytes; k += 64) __builtin_prefetch(at + k);
@@ -254,6 +255,7 @@ void hintPortLists(Module::IModule* m) {
 }
 
 void hintPorts(Module::IModule* m) {
+    if (typeid(*m) == typeid(Module::FilterModule)) static_cast<Module::FilterModule*>(m)->prefetchParameters();
     for (const auto& p : m->getInputPorts())
         if (p) hintSpan(p.get(), sizeof(Port::InputPort));
     for (const auto& p : m->getOutputPorts())
