@@ -185,9 +185,9 @@ public:
   // samples, run side by side: lane l filters in[l][0, n) into out[l] with
   // coefs[l], going on from memory[l]. Each lane computes step()'s sum in
   // step()'s order, so every output is bit for bit what step() gives. A
-  // lane past count runs on silence into scratch of its own, shared by all
-  // calls: engine thread only. in and out of one lane are the same samples
-  // or do not overlap, nor do the lanes' outputs each other.
+  // lane past count filters silence in place, in scratch shared by all such
+  // lanes and calls: engine thread only. in and out of one lane are the same
+  // samples or do not overlap, nor do the lanes' outputs each other.
   static constexpr std::size_t kLanes = 8;
   static void runLanes(const Coefs* coefs, Biquad* memory, const double* const* in, double* const* out,
                        std::size_t count, std::size_t n);
